@@ -1,0 +1,3 @@
+#include "TenaxU.h"
+
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// Compiles the umbrella header on its own, so that it stays self-contained.
+#include "TenaxU.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The component unit: everything a form needs to use the panel and the typed edit field.
+#include "Platform.h"

@@ -1,0 +1,228 @@
+#include "core/Classes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+void TPersistent::Assign(const TPersistent& /*Source*/) {
+  throw EConvertError("Cannot assign to this object");
+}
+
+// --- TComponent ---
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  FComponentState.Include(csDestroying);
+  DestroyComponents();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::SetName(const std::string& Value) { FName = Value; }
+
+TComponent* TComponent::Components(int Index) const {
+  if (Index < 0 || Index >= ComponentCount())
+    throw EInvalidOperation("Component index out of bounds (" + std::to_string(Index) + ")");
+  return FComponents[static_cast<size_t>(Index)];
+}
+
+void TComponent::SetComponentState(TComponentStateFlag Flag, bool On) {
+  if (On)
+    FComponentState.Include(Flag);
+  else
+    FComponentState.Exclude(Flag);
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+void TComponent::DestroyComponents() {
+  // Each destroyed component removes itself from FComponents.
+  while (!FComponents.empty()) Free(FComponents.back());
+}
+
+void TComponent::Free(TComponent* Instance) {
+  if (!Instance) return;
+  Instance->FComponentState.Include(csDestroying);
+  Instance->BeforeDestruction();
+  delete Instance;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+  FComponents.push_back(AComponent);
+  AComponent->FOwner = this;
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
+  if (it != FComponents.end()) FComponents.erase(it);
+  AComponent->FOwner = nullptr;
+}
+
+// --- TStrings ---
+
+void TStrings::Error(const char* Message, int Index) {
+  throw EStringListError(std::string(Message) + " (" + std::to_string(Index) + ")");
+}
+
+void TStrings::Put(int Index, const std::string& S) {
+  BeginUpdate();
+  Delete(Index);
+  Insert(Index, S);
+  EndUpdate();
+}
+
+int TStrings::Add(const std::string& S) {
+  const int index = Count();
+  Insert(index, S);
+  return index;
+}
+
+int TStrings::IndexOf(const std::string& S) const {
+  // String lists compare without regard to ASCII letter case.
+  auto lower = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+  };
+  const std::string key = lower(S);
+  for (int i = 0, n = Count(); i < n; ++i)
+    if (lower(Get(i)) == key) return i;
+  return -1;
+}
+
+void TStrings::Assign(const TPersistent& Source) {
+  if (&Source == this) return;
+  if (auto* src = dynamic_cast<const TStrings*>(&Source)) {
+    const std::vector<std::string> lines = src->ToVector();
+    BeginUpdate();
+    Clear();
+    for (const auto& s : lines) Add(s);
+    EndUpdate();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TStrings::AddStrings(const TStrings& Strings) {
+  const std::vector<std::string> lines = Strings.ToVector();
+  BeginUpdate();
+  for (const auto& s : lines) Add(s);
+  EndUpdate();
+}
+
+bool TStrings::Equals(const TStrings& Strings) const {
+  const int n = Count();
+  if (n != Strings.Count()) return false;
+  for (int i = 0; i < n; ++i)
+    if (Get(i) != Strings.Get(i)) return false;
+  return true;
+}
+
+std::string TStrings::Text() const {
+  std::string result;
+  for (int i = 0, n = Count(); i < n; ++i) {
+    result += Get(i);
+    result += '\n';
+  }
+  return result;
+}
+
+void TStrings::SetText(const std::string& Value) {
+  BeginUpdate();
+  Clear();
+  size_t start = 0;
+  const size_t n = Value.size();
+  while (start < n) {
+    size_t end = Value.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      Add(Value.substr(start));
+      break;
+    }
+    Add(Value.substr(start, end - start));
+    start = end + ((Value[end] == '\r' && end + 1 < n && Value[end + 1] == '\n') ? 2 : 1);
+  }
+  EndUpdate();
+}
+
+void TStrings::BeginUpdate() {
+  if (FUpdateCount++ == 0) SetUpdateState(true);
+}
+
+void TStrings::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0) SetUpdateState(false);
+}
+
+void TStrings::LoadFromFile(const std::string& FileName) { SetText(ReadFileBytes(FileName)); }
+
+void TStrings::SaveToFile(const std::string& FileName) const { WriteFileBytes(FileName, Text()); }
+
+std::vector<std::string> TStrings::ToVector() const {
+  std::vector<std::string> v;
+  const int n = Count();
+  v.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) v.push_back(Get(i));
+  return v;
+}
+
+// --- TStringList ---
+
+std::string TStringList::Get(int Index) const {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+  return FList[static_cast<size_t>(Index)];
+}
+
+void TStringList::Put(int Index, const std::string& S) {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+  FList[static_cast<size_t>(Index)] = S;
+  Changed();
+}
+
+void TStringList::Insert(int Index, const std::string& S) {
+  if (Index < 0 || Index > Count()) Error("List index out of bounds", Index);
+  FList.insert(FList.begin() + Index, S);
+  Changed();
+}
+
+void TStringList::Delete(int Index) {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+  FList.erase(FList.begin() + Index);
+  Changed();
+}
+
+void TStringList::Clear() {
+  if (FList.empty()) return;
+  FList.clear();
+  Changed();
+}
+
+void TStringList::SetUpdateState(bool Updating) {
+  if (!Updating) Changed();
+}
+
+void TStringList::Changed() {
+  if (UpdateCount() == 0 && OnChange) OnChange();
+}
+
+// --- files ---
+
+std::string ReadFileBytes(const std::string& FileName) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(FileName, ec)) throw EFOpenError(FileName);
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in) throw EFOpenError(FileName);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EFOpenError(FileName);
+  return bytes;
+}
+
+void WriteFileBytes(const std::string& FileName, const std::string& Bytes) {
+  std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
+  if (!out) throw EFCreateError(FileName);
+  out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+  out.close();
+  if (!out) throw EFCreateError(FileName);
+}
