@@ -1,3 +1,5 @@
 #pragma once
 // The component unit: everything a form needs to use the panel and the typed edit field.
 #include "Platform.h"
+#include "panel/SelectF.h"
+#include "panel/TenaxPanel.h"
