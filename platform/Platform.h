@@ -15,3 +15,4 @@
 #include "core/Classes.h"
 #include "core/Exceptions.h"
 #include "graphics/Graphics.h"
+#include "ini/IniFiles.h"
