@@ -159,6 +159,7 @@ struct TIniFile::TState {
   IniDocument Doc;
   bool WriteChecked = false;
   bool FailureRaised = false;  // UpdateFile raised for exactly the changes still pending
+  bool Discarded = false;      // the owner gave up its changes: nothing more is written
 };
 
 TIniFile::TIniFile(const std::string& FileName)
@@ -175,7 +176,7 @@ TIniFile::TIniFile(const std::string& FileName)
 }
 
 TIniFile::~TIniFile() {
-  if (!F->Loaded || !F->Doc.Dirty()) return;
+  if (!F->Loaded || !F->Doc.Dirty() || F->Discarded) return;
   try {
     Commit();
   } catch (const EIniFileException& e) {
@@ -268,8 +269,10 @@ void TIniFile::Clear() {
   F->FailureRaised = false;
 }
 
+void TIniFile::Discard() { F->Discarded = true; }
+
 void TIniFile::UpdateFile() {
-  if (!F->Loaded || !F->Doc.Dirty()) return;
+  if (!F->Loaded || !F->Doc.Dirty() || F->Discarded) return;
   try {
     Commit();
   } catch (const EIniFileException&) {

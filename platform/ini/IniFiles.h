@@ -79,6 +79,9 @@ class TIniFile : public TObject {
   void Clear();
   // Commits pending changes now (see above); does nothing when nothing is pending.
   void UpdateFile();
+  // Gives up the pending changes of an operation that did not complete: from now on nothing
+  // is committed, by UpdateFile or by the destructor, and the file keeps what it holds.
+  void Discard();
 
  private:
   struct TState;
