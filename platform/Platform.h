@@ -4,3 +4,4 @@
 #include "core/Classes.h"
 #include "core/Exceptions.h"
 #include "graphics/Graphics.h"
+#include "sysutils/SysUtils.h"
