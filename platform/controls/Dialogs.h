@@ -1,0 +1,121 @@
+#pragma once
+// Message boxes, the common colour and font dialogs, and the modal responder that lets
+// tests answer every modal window unattended.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "controls/Forms.h"
+
+enum class TMsgDlgType : std::uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+using enum TMsgDlgType;
+
+enum class TMsgDlgBtn : std::uint8_t { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore };
+using enum TMsgDlgBtn;
+using TMsgDlgButtons = std::vector<TMsgDlgBtn>;
+
+// Shows a message box with the given buttons and returns the result of the one pressed.
+TModalResult MessageDlg(const std::string& Msg, TMsgDlgType DlgType, const TMsgDlgButtons& Buttons,
+                        int HelpCtx = 0);
+// An information message with an OK button.
+void ShowMessage(const std::string& Msg);
+
+class TCommonDialog : public TComponent {
+ public:
+  explicit TCommonDialog(TComponent* AOwner) : TComponent(AOwner) {}
+  // Runs the dialog (or hands it to the installed modal responder); true when confirmed.
+  bool Execute();
+
+ protected:
+  virtual bool ExecuteDialog() = 0;
+};
+
+class TColorDialog : public TCommonDialog {
+ public:
+  explicit TColorDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value) { FColor = Value; }
+  bool Ctl3D() const { return FCtl3D; }
+  void SetCtl3D(bool Value) { FCtl3D = Value; }
+
+ protected:
+  bool ExecuteDialog() override;
+
+ private:
+  TColor FColor = clBlack;
+  bool FCtl3D = true;
+};
+
+enum class TFontDialogDevice : std::uint8_t { fdScreen, fdPrinter, fdBoth };
+using enum TFontDialogDevice;
+
+class TFontDialog : public TCommonDialog {
+ public:
+  explicit TFontDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+  TFont& Font() { return FFont; }
+  const TFont& Font() const { return FFont; }
+  void SetFont(const TFont& Value) { FFont.Assign(Value); }
+  TFontDialogDevice Device() const { return FDevice; }
+  void SetDevice(TFontDialogDevice Value) { FDevice = Value; }
+  // Limits of the sizes offered, in points; 0 means no limit.
+  int MinFontSize() const { return FMinFontSize; }
+  void SetMinFontSize(int Value) { FMinFontSize = Value; }
+  int MaxFontSize() const { return FMaxFontSize; }
+  void SetMaxFontSize(int Value) { FMaxFontSize = Value; }
+
+ protected:
+  bool ExecuteDialog() override;
+
+ private:
+  TFont FFont;
+  TFontDialogDevice FDevice = fdScreen;
+  int FMinFontSize = 0;
+  int FMaxFontSize = 0;
+};
+
+// Answers modal windows in place of a person. While one is installed, message boxes, ShowModal
+// and dialog Execute calls go to it instead of opening real modal windows.
+class TModalResponder {
+ public:
+  virtual ~TModalResponder() = default;
+  virtual TModalResult MessageDlg(const std::string& Msg, TMsgDlgType DlgType,
+                                  const TMsgDlgButtons& Buttons) = 0;
+  // Called while Form is shown modally; may work its controls. The form's ModalResult, when
+  // set by then, is the result; otherwise the value returned.
+  virtual TModalResult ShowModal(TCustomForm& Form) = 0;
+  virtual bool Execute(TCommonDialog& Dialog) = 0;
+};
+
+TModalResponder* ModalResponder();
+void SetModalResponder(TModalResponder* Responder);
+
+// A responder that records every message and runs the given scripts. It installs itself for
+// its lifetime and puts back the responder it found.
+class TScriptedResponder : public TModalResponder {
+ public:
+  struct TShownMessage {
+    std::string Text;
+    TMsgDlgType DlgType;
+  };
+
+  TScriptedResponder();
+  ~TScriptedResponder() override;
+
+  std::vector<TShownMessage> Messages;   // every message box, in order
+  std::vector<std::string> ModalForms;   // the name of every form shown modally, in order
+  std::function<TModalResult(const TShownMessage&)> OnMessage;  // default: mrOk
+  std::function<TModalResult(TCustomForm&)> OnShowModal;        // default: mrCancel
+  std::function<bool(TCommonDialog&)> OnExecute;                 // default: false
+
+  std::vector<std::string> MessageTexts() const;
+
+  TModalResult MessageDlg(const std::string& Msg, TMsgDlgType DlgType,
+                          const TMsgDlgButtons& Buttons) override;
+  TModalResult ShowModal(TCustomForm& Form) override;
+  bool Execute(TCommonDialog& Dialog) override;
+
+ private:
+  TModalResponder* FPrevious;
+};

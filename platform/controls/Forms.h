@@ -1,0 +1,185 @@
+#pragma once
+// Forms and the application object.
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "controls/Controls.h"
+
+class QEventLoop;
+
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrAbort = 3;
+inline constexpr TModalResult mrRetry = 4;
+inline constexpr TModalResult mrIgnore = 5;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
+inline constexpr TModalResult mrAll = 8;
+
+enum class TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
+using enum TWindowState;
+
+enum class TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
+using enum TCloseAction;
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+// A top-level window. OnShow runs before the window reaches the screen and OnHide before it
+// leaves; minimising and restoring fire neither. Destroying a showing form hides it first.
+// Width and Height are the window's outer size; controls are placed in its client area.
+class TCustomForm : public TWinControl {
+ public:
+  explicit TCustomForm(TComponent* AOwner);
+  ~TCustomForm() override;
+
+  bool Visible() const override;
+  void SetVisible(bool Value) override;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  int ClientWidth() const;
+  int ClientHeight() const;
+
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Runs OnCloseQuery and OnClose; the main form then ends the application, other forms hide.
+  void Close();
+  // Shows the form modally (or hands it to the installed modal responder) and returns the
+  // modal result; closing the window gives mrCancel.
+  virtual TModalResult ShowModal();
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult Value);
+  bool Modal() const { return FModalLoop != nullptr || FRespondingModally; }
+
+  TWindowState WindowState() const;
+  void SetWindowState(TWindowState Value);
+  TWinControl* ActiveControl() const;
+  void SetActiveControl(TWinControl* Control);
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+  TNotifyEvent OnDestroy;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+  void BeforeDestruction() override;
+
+ protected:
+  virtual void DoShow();
+  virtual void DoHide();
+  virtual bool CloseQuery();
+  bool WidgetEvent(QEvent* Event) override;
+  QWidget* ClientWidget() const override;
+
+ private:
+  friend class TFormWidget;
+  void WindowActivated(bool Active);
+  void ClickDefaultButton(bool CancelKey);
+
+  QWidget* FClient = nullptr;
+  QEventLoop* FModalLoop = nullptr;
+  TModalResult FModalResult = mrNone;
+  TWindowState FWindowState = wsNormal;
+  bool FRespondingModally = false;
+  bool FDestroyDone = false;
+};
+
+class TForm : public TCustomForm {
+ public:
+  explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
+};
+
+// Applies a stored form description built in code, in the order a form reader uses: the form's
+// own event handlers are assigned before the reader starts; each component is constructed, then
+// its stored properties are applied while it is in the reading state; Loaded runs for every
+// component once the whole description has been read.
+class TFormReader {
+ public:
+  explicit TFormReader(TComponent& Root);
+  ~TFormReader();  // finishes the read if Finish was not called
+  TFormReader(const TFormReader&) = delete;
+  TFormReader& operator=(const TFormReader&) = delete;
+
+  // Constructs a T owned by the root and placed on Parent (for controls), named Name, applies
+  // Properties in the reading state, and returns it.
+  template <class T, class F>
+  T* Add(TWinControl* Parent, const std::string& Name, F&& Properties) {
+    T* c = new T(&FRoot);
+    Begin(c, Name);
+    if constexpr (std::is_base_of_v<TControl, T>) {
+      if (Parent) c->SetParent(Parent);
+    }
+    Properties(*c);
+    End(c);
+    return c;
+  }
+  template <class T>
+  T* Add(TWinControl* Parent, const std::string& Name) {
+    return Add<T>(Parent, Name, [](T&) {});
+  }
+  // Applies the root's own stored properties in the reading state.
+  template <class F>
+  void Root(F&& Properties) {
+    FRoot.SetComponentState(csReading, true);
+    Properties();
+    FRoot.SetComponentState(csReading, false);
+  }
+  void Finish();
+
+ private:
+  void Begin(TComponent* Component, const std::string& Name);
+  void End(TComponent* Component);
+  TComponent& FRoot;
+  std::vector<TComponent*> FRead;
+  bool FFinished = false;
+};
+
+// The application object: creates forms, runs the message loop, shows unhandled exceptions.
+class TApplication : public TComponent {
+ public:
+  // Creates the Qt application object unless one exists already.
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  void Initialize();
+  // Creates a form owned by the application; the first form created becomes the main form
+  // once its construction has completed.
+  template <class T>
+  void CreateForm(T*& Reference) {
+    Reference = new T(this);
+    FormCreated(Reference);
+  }
+  TCustomForm* MainForm() const { return FMainForm; }
+  // Shows the main form (in its window state) and runs the message loop until Terminate.
+  void Run();
+  void ProcessMessages();
+  void Terminate();
+  bool Terminated() const { return FTerminated; }
+  // The standard exception display: a message box with the exception's text.
+  void HandleException(const std::exception& E);
+  void ShowException(const std::exception& E);
+  // Destroys the owned forms, last created first; a showing form hides first.
+  void Teardown();
+
+  std::string Title;
+
+ private:
+  friend class TCustomForm;
+  void FormCreated(TComponent* Form);
+  void FormDestroyed(TCustomForm* Form);
+  TCustomForm* FMainForm = nullptr;
+  bool FTerminated = false;
+  bool FOwnsQtApplication = false;
+};
+
+extern TApplication* Application;
+
+// Ends the process at once with ExitCode, after the application's teardown has run
+// (so that forms still showing are hidden, with their hide notifications).
+[[noreturn]] void Halt(int ExitCode = 0);

@@ -1,0 +1,167 @@
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "controls/ControlsQt_p.h"
+#include "controls/StringsQt_p.h"
+
+// --- TTextLines ---
+
+int TTextLines::Count() const {
+  const int blocks = FDocument->blockCount();
+  return FDocument->lastBlock().text().isEmpty() ? blocks - 1 : blocks;
+}
+
+std::string TTextLines::Get(int Index) const {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+  return S(FDocument->findBlockByNumber(Index).text());
+}
+
+void TTextLines::Put(int Index, const std::string& Line) {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+  const QTextBlock block = FDocument->findBlockByNumber(Index);
+  QTextCursor c(block);
+  c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  c.insertText(Q(Line));
+}
+
+void TTextLines::Insert(int Index, const std::string& Line) {
+  const int count = Count();
+  if (Index < 0 || Index > count) Error("List index out of bounds", Index);
+  if (Index < count) {
+    QTextCursor c(FDocument->findBlockByNumber(Index));
+    c.insertText(Q(Line));
+    c.insertBlock();
+    return;
+  }
+  // Appending fills the final empty line, or opens a new one after the last line.
+  QTextCursor c(FDocument);
+  c.movePosition(QTextCursor::End);
+  if (!FDocument->lastBlock().text().isEmpty()) c.insertBlock();
+  c.insertText(Q(Line));
+}
+
+void TTextLines::Delete(int Index) {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+  const QTextBlock block = FDocument->findBlockByNumber(Index);
+  QTextCursor c(block);
+  if (block.next().isValid()) {
+    c.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+  } else {
+    if (block.previous().isValid()) c.setPosition(block.previous().position() + block.previous().length() - 1);
+    c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+  }
+  c.removeSelectedText();
+}
+
+void TTextLines::Clear() {
+  QTextCursor c(FDocument);
+  c.select(QTextCursor::Document);
+  c.removeSelectedText();
+}
+
+std::string TTextLines::Text() const {
+  std::string text = S(FDocument->toPlainText());
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  return text;
+}
+
+void TTextLines::SetText(const std::string& Value) {
+  // One document change for the whole text, whatever its line ends.
+  QString text = Q(Value);
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  Clear();
+  QTextCursor(FDocument).insertText(text);
+}
+
+// --- TComboBoxStrings ---
+
+namespace {
+// Adding or removing items changes neither the text nor the choice of a combo box.
+class ComboState {
+ public:
+  explicit ComboState(QComboBox* c) : FCombo(c), FBlocker(c), FIndex(c->currentIndex()), FText(c->currentText()) {}
+  ~ComboState() {
+    if (FIndex < 0 || FIndex >= FCombo->count()) FCombo->setCurrentIndex(-1);
+    if (FCombo->isEditable()) FCombo->setEditText(FText);
+  }
+  void Shift(int by) { FIndex += by; }
+  int Index() const { return FIndex; }
+
+ private:
+  QComboBox* FCombo;
+  QSignalBlocker FBlocker;
+  int FIndex;
+  QString FText;
+};
+}  // namespace
+
+std::string TComboBoxStrings::Get(int Index) const {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+  return S(FCombo->itemText(Index));
+}
+
+void TComboBoxStrings::Put(int Index, const std::string& Item) {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+  ComboState keep(FCombo);
+  FCombo->setItemText(Index, Q(Item));
+}
+
+void TComboBoxStrings::Insert(int Index, const std::string& Item) {
+  if (Index < 0 || Index > Count()) Error("List index out of bounds", Index);
+  ComboState keep(FCombo);
+  FCombo->insertItem(Index, Q(Item));
+  if (keep.Index() >= Index) keep.Shift(1);
+  FCombo->setCurrentIndex(keep.Index());
+}
+
+void TComboBoxStrings::Delete(int Index) {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+  ComboState keep(FCombo);
+  const int current = keep.Index();
+  FCombo->removeItem(Index);
+  if (current == Index) keep.Shift(-current - 1);  // the chosen item went: no choice
+  else if (current > Index) keep.Shift(-1);
+  FCombo->setCurrentIndex(keep.Index());
+}
+
+void TComboBoxStrings::Clear() {
+  QSignalBlocker block(FCombo);
+  FCombo->clear();
+}
+
+// --- TListWidgetStrings ---
+
+std::string TListWidgetStrings::Get(int Index) const {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+  return S(FList->item(Index)->text());
+}
+
+void TListWidgetStrings::Put(int Index, const std::string& Item) {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+  FList->item(Index)->setText(Q(Item));
+}
+
+void TListWidgetStrings::Insert(int Index, const std::string& Item) {
+  if (Index < 0 || Index > Count()) Error("List index out of bounds", Index);
+  QSignalBlocker block(FList);
+  auto* item = new QListWidgetItem(Q(Item));
+  if (FCheckable) {
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    if (FUserTristate && *FUserTristate) item->setFlags(item->flags() | Qt::ItemIsUserTristate);
+    item->setCheckState(Qt::Unchecked);
+  }
+  FList->insertItem(Index, item);
+}
+
+void TListWidgetStrings::Delete(int Index) {
+  if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
+  QSignalBlocker block(FList);
+  delete FList->takeItem(Index);
+}
+
+void TListWidgetStrings::Clear() {
+  QSignalBlocker block(FList);
+  FList->clear();
+}
