@@ -191,8 +191,9 @@ void TWinControl::InsertControl(TControl* Child) {
 }
 
 void TWinControl::RemoveControl(TControl* Child) {
-  auto& list = Child->IsWindowed() ? FWinControls : FControls;
-  list.erase(std::remove(list.begin(), list.end(), Child), list.end());
+  // Searches both lists: a child being destroyed no longer knows what it was.
+  for (auto* list : {&FControls, &FWinControls})
+    list->erase(std::remove(list->begin(), list->end(), Child), list->end());
   Child->FParent = nullptr;
   if (!ComponentState().Contains(csDestroying)) RemoveChildWidget(Child);
 }

@@ -20,3 +20,8 @@ class TempDir {
 
 std::string ReadAll(const std::filesystem::path& file);
 void WriteAll(const std::filesystem::path& file, const std::string& bytes);
+
+// Runs this test program again in a child process with only the test Filter and the given
+// environment variable set to Value; returns the child's exit code (or -1 when it did not exit).
+// The child test skips itself unless it finds the variable.
+int RunChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value);
