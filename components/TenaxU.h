@@ -1,3 +1,4 @@
 #pragma once
 // The component unit: everything a form needs to use the panel and the typed edit field.
 #include "Platform.h"
+#include "editfields/EditFields.h"
