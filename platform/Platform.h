@@ -15,4 +15,5 @@
 #include "core/Classes.h"
 #include "core/Exceptions.h"
 #include "graphics/Graphics.h"
+#include "ini/IniFiles.h"
 #include "sysutils/SysUtils.h"

@@ -12,7 +12,10 @@ void TPersistent::Assign(const TPersistent& /*Source*/) {
 // --- TComponent ---
 
 TComponent::TComponent(TComponent* AOwner) {
-  if (AOwner) AOwner->InsertComponent(this);
+  if (!AOwner) return;
+  AOwner->InsertComponent(this);
+  // What a form designer edits, it edits whole.
+  if (AOwner->ComponentState().Contains(csDesigning)) FComponentState.Include(csDesigning);
 }
 
 TComponent::~TComponent() {

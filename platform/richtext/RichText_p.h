@@ -1,11 +1,34 @@
 #pragma once
-// Rich Text Format reading and writing for rich-edit documents.
+// Rich Text Format for the rich-edit control's Qt document: a writer of RTF 1.x and a reader of
+// what common word processors write.
 #include <QTextDocument>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace richtext {
+
+// Limits of the reader. Input beyond them is refused with an Exception that names the limit,
+// before the document is touched.
+inline constexpr std::size_t MaxRtfBytes = std::size_t{256} << 20;
+inline constexpr int MaxGroupDepth = 1000;
+// Characters of document text (UTF-16 units), paragraphs and formatting runs.
+inline constexpr std::size_t MaxTextLength = std::size_t{16} << 20;
+inline constexpr std::size_t MaxParagraphs = std::size_t{1} << 20;
+inline constexpr std::size_t MaxRuns = std::size_t{2} << 20;
+// Larger tables are cut short; the entries beyond them are ignored.
+inline constexpr std::size_t MaxFonts = 16384;
+inline constexpr std::size_t MaxColors = 16384;
+
+// A complete RTF 1.x document (code page header, font table, colour table) for the document.
 std::string WriteRtf(const QTextDocument& Document);
+
+// Replaces the document's contents with the RTF text. Raises Exception (core/Exceptions.h) with a
+// clear message when the text is refused (not RTF, limits exceeded); the document is then left as
+// it was. Truncated input is read as far as it goes.
 void ReadRtf(std::string_view Rtf, QTextDocument& Document);
+
+// True when the bytes start with "{\rtf".
 bool LooksLikeRtf(std::string_view Bytes);
+
 }  // namespace richtext

@@ -1,0 +1,127 @@
+// Whole-form and dialog modes: every component the form owns, walked flat.
+#include "panel/TenaxPanel.h"
+
+namespace {
+bool IsDialog(const TComponent* c) {
+  return dynamic_cast<const TColorDialog*>(c) || dynamic_cast<const TFontDialog*>(c);
+}
+std::string OpenFailure(const Exception& e) { return e.Message(); }
+}  // namespace
+
+bool TTenaxPanel::SaveFormConfig(const std::string& FileName, TComponent* Form, bool DialogsOnly) {
+  return SaveComponents(FileName, Form, DialogsOnly, FirstShow && !DialogsOnly && !FLongMemory,
+                        false, TKindOrder::UpDownAfterDrive);
+}
+
+bool TTenaxPanel::SaveDialogsConfig(bool DialogsOnly) {
+  return SaveComponents(FINIFileName, Owner(), DialogsOnly, !DialogsOnly && !FLongMemory, true,
+                        TKindOrder::UpDownAfterTrackBar);
+}
+
+bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, bool DialogsOnly,
+                                 bool DeleteFirst, bool ApplyExclusion, TKindOrder Order) {
+  FErrorDetail.clear();
+  bool result = true;
+  if (!Form || Form->ComponentCount() == 0) {
+    if (DeleteFirst) DeleteIniFile(FileName);
+    return true;
+  }
+  int errors = 0;  // failed open attempts count too
+  const std::string root = Form->Name();
+  const std::string excludes = ApplyExclusion && !FExcludeComponents.empty()
+                                   ? ";" + FExcludeComponents + ";"
+                                   : std::string();
+  try {
+    result = false;  // until the file is open
+    if (!OpenIniFile(FileName, errors, OpenFailure)) {
+      AppendErrorCount(false, errors);
+      return false;
+    }
+    result = true;
+    // In place of deleting the file first: it is replaced whole once this save is complete.
+    if (DeleteFirst) FIniFile->Clear();
+    FIniFile->EraseSection(root);
+    FIniFile->WriteString(root, "SAVED", "1");
+    for (int i = 0; i < Form->ComponentCount(); ++i) {
+      TComponent* c = Form->Components(i);
+      if (Excluded(excludes, c->Name())) continue;
+      if (DialogsOnly && !IsDialog(c)) continue;
+      try {
+        const std::string section = root + "\\" + c->Name();
+        ReleaseSideFile(root, section, *c);
+        FIniFile->EraseSection(section);
+        FIniFile->WriteString(section, "SAVED", "1");
+        if (auto* control = dynamic_cast<TControl*>(c)) WriteControlKeys(section, *control);
+        WriteKindKeys(root, section, *c, Order, false);
+      } catch (const Exception& e) {
+        result = false;
+        if (FRaiseExceptions) throw;
+        FErrorDetail += "Exception: " + e.Message() + ";   ";
+        ++errors;
+      }
+    }
+    CloseIniFile(result, errors);
+  } catch (...) {
+    DiscardIniFile();
+    AppendErrorCount(result, errors);
+    throw;
+  }
+  AppendErrorCount(result, errors);
+  return result;
+}
+
+bool TTenaxPanel::LoadFormConfig(const std::string& FileName, TComponent* Form, bool DialogsOnly) {
+  FErrorDetail.clear();
+  bool result = true;
+  if (!Form) {
+    MessageDlg("Must Finish Creating the Form before you Load its config", mtError, {mbOK});
+    return true;
+  }
+  if (Form->ComponentCount() == 0) return true;
+  int errors = 0;
+  const std::string root = Form->Name();
+  const std::string excludes =
+      FExcludeComponents.empty() ? std::string() : ";" + FExcludeComponents + ";";
+  try {
+    result = false;  // until the file is open
+    if (!OpenIniFile(FileName, errors, OpenFailure)) {
+      AppendErrorCount(false, errors);
+      return false;
+    }
+    result = true;
+    if (!FIniFile->ReadBool(root, "SAVED", false)) {
+      FIniFile.reset();
+      FErrorDetail = "Not Saved";
+      AppendErrorCount(false, errors);
+      return false;
+    }
+    for (int i = 0; i < Form->ComponentCount(); ++i) {
+      try {
+        TComponent* c = Form->Components(i);
+        if (Excluded(excludes, c->Name())) continue;
+        const std::string section = root + "\\" + c->Name();
+        if (!FIniFile->ReadBool(section, "SAVED", false)) continue;
+        if (DialogsOnly && !IsDialog(c)) continue;
+        if (auto* control = dynamic_cast<TControl*>(c)) ReadControlKeys(section, *control);
+        ReadKindKeys(section, *c, 7);
+        if (FSaveDialogs) {
+          if (auto* d = dynamic_cast<TColorDialog*>(c))
+            d->SetColor(FIniFile->ReadInteger(section, "Color", 0));
+          if (auto* d = dynamic_cast<TFontDialog*>(c)) ReadFontDialog(section, *d);
+        }
+      } catch (const Exception& e) {
+        result = false;
+        if (FRaiseExceptions) throw;
+        FErrorDetail += "Exception: " + e.Message() + ";   ";
+        ++errors;
+      }
+    }
+  } catch (...) {
+    FIniFile.reset();
+    AppendErrorCount(result, errors);
+    throw;
+  }
+  FIniFile.reset();
+  AppendErrorCount(result, errors);
+  return result;
+}

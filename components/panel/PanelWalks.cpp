@@ -1,0 +1,124 @@
+// Panel mode: the controls on the panel, walked through nested containers.
+#include "panel/TenaxPanel.h"
+
+namespace {
+std::string OpenFailure(const Exception& e) { return e.Message(); }
+}  // namespace
+
+bool TTenaxPanel::SaveConfig() {
+  FSectionName = Owner() ? Owner()->Name() : std::string();
+  return SaveControls(this, true);
+}
+
+bool TTenaxPanel::SaveControls(TWinControl* ParentControl, bool TopLevel) {
+  bool result = true;
+  if (TopLevel) FErrorDetail.clear();
+  if (ParentControl->ControlCount() == 0) {
+    // Nothing to keep: with LongMemory off the old state goes, and nothing takes its place.
+    if (TopLevel && !FLongMemory) DeleteIniFile(FINIFileName);
+    return true;
+  }
+  int errors = 0;
+  const std::string& root = FSectionName;
+  try {
+    if (TopLevel) {
+      result = false;  // until the file is open
+      if (!OpenIniFile(FINIFileName, errors, OpenFailure)) {
+        AppendErrorCount(false, errors);
+        return false;
+      }
+      result = true;
+      errors = 0;
+      // The previous state stays on disk until this save is complete, then is replaced whole
+      // (unless LongMemory keeps the sections this save does not write).
+      if (!FLongMemory) FIniFile->Clear();
+    }
+    FIniFile->EraseSection(root);
+    FIniFile->WriteString(root, "SAVED", "1");
+    for (int i = 0; i < ParentControl->ControlCount(); ++i) {
+      TControl* c = ParentControl->Controls(i);
+      try {
+        const std::string section = root + "\\" + c->Name();
+        ReleaseSideFile(root, section, *c);
+        FIniFile->EraseSection(section);
+        FIniFile->WriteString(section, "SAVED", "1");
+        WriteControlKeys(section, *c);
+        if (auto* w = dynamic_cast<TWinControl*>(c); w && w->ControlCount() > 0)
+          SaveControls(w, false);
+        WriteKindKeys(root, section, *c, TKindOrder::UpDownAfterTrackBar, true);
+      } catch (const Exception& e) {
+        result = false;
+        if (FRaiseExceptions) throw;
+        FErrorDetail += "Exception: " + e.Message() + ";   ";
+        ++errors;
+      }
+    }
+    if (TopLevel) CloseIniFile(result, errors);
+  } catch (...) {
+    // An aborted save reaches the disk not at all: the previous state stays.
+    if (TopLevel) DiscardIniFile();
+    AppendErrorCount(result, errors);
+    throw;
+  }
+  AppendErrorCount(result, errors);
+  return result;
+}
+
+bool TTenaxPanel::LoadConfig() {
+  FSectionName = Owner() ? Owner()->Name() : std::string();
+  return LoadControls(this, true);
+}
+
+bool TTenaxPanel::LoadControls(TWinControl* Parent, bool TopLevel) {
+  bool result = true;
+  if (TopLevel) FErrorDetail.clear();
+  if (Parent->ControlCount() == 0) return true;
+  int errors = 0;
+  const std::string& root = FSectionName;
+  try {
+    // Failed open attempts stay in this call's count.
+    if (TopLevel) {
+      result = false;  // until the file is open
+      if (!OpenIniFile(FINIFileName, errors, OpenFailure)) {
+        AppendErrorCount(false, errors);
+        return false;
+      }
+      result = true;
+    }
+    if (!FIniFile->ReadBool(root, "SAVED", false)) {
+      if (TopLevel) FIniFile.reset();
+      FErrorDetail = "Not Saved";
+      AppendErrorCount(false, errors);
+      return false;
+    }
+    const std::string excludes =
+        FExcludeComponents.empty() ? std::string() : ";" + FExcludeComponents + ";";
+    const int count = Parent->ControlCount();
+    for (int i = 0; i < count; ++i) {
+      try {
+        TControl* c = Parent->Controls(i);
+        if (Excluded(excludes, c->Name())) continue;
+        const std::string section = root + "\\" + c->Name();
+        if (!FIniFile->ReadBool(section, "SAVED", false)) continue;
+        ReadControlKeys(section, *c);
+        // A radio group's own buttons are never walked: ITEMINDEX restores its choice.
+        if (auto* w = dynamic_cast<TWinControl*>(c);
+            w && !dynamic_cast<TCustomRadioGroup*>(c) && w->ControlCount() > 0)
+          LoadControls(w, false);
+        ReadKindKeys(section, *c, 3);
+      } catch (const Exception& e) {
+        result = false;
+        if (FRaiseExceptions) throw;
+        FErrorDetail += "Exception: " + e.Message() + ";   ";
+        ++errors;
+      }
+    }
+  } catch (...) {
+    if (TopLevel) FIniFile.reset();
+    AppendErrorCount(result, errors);
+    throw;
+  }
+  if (TopLevel) FIniFile.reset();
+  AppendErrorCount(result, errors);
+  return result;
+}

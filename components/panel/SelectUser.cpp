@@ -1,0 +1,95 @@
+// Choosing, adding and deleting users through the selection dialog.
+#include <algorithm>
+
+#include "panel/SelectF.h"
+#include "panel/TenaxPanel.h"
+
+namespace {
+void FillList(TListBox& list, const TStrings& names) {
+  list.Items().Assign(names);
+  list.SetItemIndex(-1);
+}
+}  // namespace
+
+void TTenaxPanel::SelectUser() {
+  SaveConfig();
+  // The dialog is freed however this ends.
+  struct TDialogLifetime {
+    TSelectF*& Dialog;
+    ~TDialogLifetime() {
+      TComponent::Free(Dialog);
+      Dialog = nullptr;
+    }
+  } lifetime{FSelectDialog};
+  FSelectDialog = new TSelectF(Application ? Application->MainForm() : nullptr);
+  TSelectF& d = *FSelectDialog;
+  if (!FAllowUserSelectMods)
+    for (TControl* c : std::initializer_list<TControl*>{d.DeleteButton, d.Edit1, d.Edit2,
+                                                        d.Label1, d.Label2})
+      c->SetVisible(false);
+  FillList(*d.SelList, FUserNames);
+  d.Edit1->OnKeyUp = [this](TObject* s, std::uint16_t& k, TShiftState sh) { UserNameKeyUp(s, k, sh); };
+  d.Edit2->OnKeyUp = [this](TObject* s, std::uint16_t& k, TShiftState sh) { FileNameKeyUp(s, k, sh); };
+  d.AddButton->OnClick = [this](TObject* s) { AddUserClick(s); };
+  d.DeleteButton->OnClick = [this](TObject* s) { DeleteUserClick(s); };
+  d.BitBtn1->OnClick = [this](TObject* s) { OKClick(s); };
+  d.SelList->OnDblClick = [this](TObject* s) { SelListDblClick(s); };
+  if (FUserIndex >= 0 && FUserIndex < d.SelList->Items().Count()) d.SelList->SetItemIndex(FUserIndex);
+  if (d.ShowModal() != mrOk) return;
+  SetUserIndex(d.SelList->ItemIndex());
+  LoadConfig();
+  if (FUserIndex >= 0 && FUserIndex < FUserNames.Count())
+    if (TPanel* names = UserNamePanel()) names->SetCaption(FUserNames.Get(FUserIndex));
+}
+
+void TTenaxPanel::UserNameKeyUp(TObject*, std::uint16_t&, TShiftState) {
+  std::string name = FSelectDialog->Edit1->Text();
+  name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+  FSelectDialog->Edit2->SetText(name);
+}
+
+void TTenaxPanel::FileNameKeyUp(TObject*, std::uint16_t&, TShiftState) {
+  // A file name to add is there: offer to add it.
+  if (!FSelectDialog->Edit2->Text().empty()) FSelectDialog->AddButton->SetVisible(true);
+}
+
+void TTenaxPanel::OKClick(TObject*) {
+  TSelectF& d = *FSelectDialog;
+  if (!d.Edit1->Text().empty()) {
+    d.AddButton->SetVisible(true);
+    d.Edit2->SetFocus();
+    d.Edit2->SelectAll();
+    return;
+  }
+  d.SetModalResult(mrOk);
+}
+
+void TTenaxPanel::AddUserClick(TObject*) {
+  TSelectF& d = *FSelectDialog;
+  if (d.Edit2->Text().empty()) {
+    MessageDlg(
+        "You must Enter the \"New User's File Name\".\rThis file name is used to store the User's "
+        "configuration",
+        mtError, {mbOK});
+    d.Edit2->SetFocus();
+    return;
+  }
+  if (d.Edit2->Text().find('.') == std::string::npos) d.Edit2->SetText(d.Edit2->Text() + ".INI");
+  AddUser(d.Edit1->Text(), d.Edit2->Text());
+  MessageDlg(d.Edit1->Text() + " Has been added", mtInformation, {mbOK});
+  FillList(*d.SelList, FUserNames);
+  d.Edit2->SetText("");
+  d.Edit1->SetText("");
+  d.SelList->SetFocus();
+}
+
+void TTenaxPanel::DeleteUserClick(TObject*) {
+  TListBox& list = *FSelectDialog->SelList;
+  const int i = list.ItemIndex();
+  if (i < 0) return;
+  list.Items().Delete(i);
+  if (i < FUserNames.Count()) FUserNames.Delete(i);
+  if (i < FUserINIFileNames.Count()) FUserINIFileNames.Delete(i);
+}
+
+void TTenaxPanel::SelListDblClick(TObject*) { FSelectDialog->SetModalResult(mrOk); }

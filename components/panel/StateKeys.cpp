@@ -1,0 +1,320 @@
+// The state file's layout: the keys of each kind of control and component, the font block and
+// the side files of rich edits. Both the panel walks and the whole-form walks write and read
+// a control through these functions, so either reader reads either writer's sections.
+#include <string_view>
+
+#include "panel/TenaxPanel.h"
+
+namespace {
+
+const char* StateWord(TCheckBoxState s) {
+  switch (s) {
+    case cbChecked: return "CbChecked";
+    case cbGrayed: return "CbGrayed";
+    default: return "CbUnchecked";
+  }
+}
+
+// The three words, compared exactly; anything else leaves the state alone.
+bool StateFromWord(const std::string& word, TCheckBoxState& s) {
+  if (word == "CbChecked") s = cbChecked;
+  else if (word == "CbUnchecked") s = cbUnchecked;
+  else if (word == "CbGrayed") s = cbGrayed;
+  else return false;
+  return true;
+}
+
+const char* PitchWord(TFontPitch p) {
+  switch (p) {
+    case fpVariable: return "Variable";
+    case fpFixed: return "Fixed";
+    default: return "Default";
+  }
+}
+
+const char* DeviceWord(TFontDialogDevice d) {
+  switch (d) {
+    case fdPrinter: return "fdPrinter";
+    case fdBoth: return "fdBoth";
+    default: return "fdScreen";
+  }
+}
+
+// The directory part of a file name: up to and including its last "\", ":" or "/".
+std::string_view DirectoryPart(std::string_view name) {
+  const size_t cut = name.find_last_of("\\:/");
+  return cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
+}
+
+std::string_view FileNamePart(std::string_view name) {
+  return name.substr(DirectoryPart(name).size());
+}
+
+// The first n UTF-8 characters of s.
+std::string_view FirstCharacters(std::string_view s, size_t n) {
+  size_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == n) return s.substr(0, i);
+  return s;
+}
+
+unsigned FirstByte(std::string_view s) { return static_cast<unsigned char>(s.front()); }
+unsigned LastByte(std::string_view s) { return static_cast<unsigned char>(s.back()); }
+
+}  // namespace
+
+std::string GetWindowsDir() {
+  std::string dir = GetWindowsDirectory();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+void WriteFontToIni(const std::string& Section, const TFont& Font, TIniFile& IniFile) {
+  const std::string s = Section + "\\Font";
+  // Emptied first, so that a style key never outlives its style.
+  IniFile.EraseSection(s);
+  IniFile.WriteInteger(s, "COLOR", Font.Color());
+  IniFile.WriteInteger(s, "HEIGHT", Font.Height());
+  IniFile.WriteInteger(s, "PIXELSPERINCH", Font.PixelsPerInch());
+  IniFile.WriteInteger(s, "SIZE", Font.Size());
+  IniFile.WriteString(s, "NAME", Font.Name());
+  IniFile.WriteString(s, "PITCH", PitchWord(Font.Pitch()));
+  const TFontStyles style = Font.Style();
+  if (style.Contains(fsBold)) IniFile.WriteString(s, "BOLD", "1");
+  if (style.Contains(fsUnderline)) IniFile.WriteString(s, "UNDERLINE", "1");
+  if (style.Contains(fsStrikeOut)) IniFile.WriteString(s, "STRIKEOUT", "1");
+  if (style.Contains(fsItalic)) IniFile.WriteString(s, "ITALIC", "1");
+}
+
+void ReadFontFromIni(const std::string& Section, TFont& Font, TIniFile& IniFile) {
+  const std::string s = Section + "\\Font";
+  Font.SetColor(IniFile.ReadInteger(s, "COLOR", 0));
+  Font.SetHeight(IniFile.ReadInteger(s, "HEIGHT", 33));
+  Font.SetPixelsPerInch(IniFile.ReadInteger(s, "PIXELSPERINCH", 100));
+  // The size sets the height anew from the pixels per inch.
+  Font.SetSize(IniFile.ReadInteger(s, "SIZE", 33));
+  Font.SetName(IniFile.ReadString(s, "NAME", "Error"));
+  Font.SetPitch(fpDefault);
+  const std::string pitch = IniFile.ReadString(s, "PITCH", "Default");
+  if (pitch == "Variable") Font.SetPitch(fpVariable);
+  else if (pitch == "Fixed") Font.SetPitch(fpFixed);
+  TFontStyles style;
+  if (IniFile.ReadBool(s, "BOLD", false)) style.Include(fsBold);
+  if (IniFile.ReadBool(s, "UNDERLINE", false)) style.Include(fsUnderline);
+  if (IniFile.ReadBool(s, "STRIKEOUT", false)) style.Include(fsStrikeOut);
+  if (IniFile.ReadBool(s, "ITALIC", false)) style.Include(fsItalic);
+  Font.SetStyle(style);
+}
+
+std::string TTenaxPanel::MakeRichEditFileName(const std::string& Root,
+                                              const std::string& ControlName) {
+  // The number comes from the first and last characters of both names.
+  if (Root.empty() || ControlName.empty())
+    throw Exception("A rich edit without a name (or on a form without one) has no side file");
+  std::string_view stem = FirstCharacters(FileNamePart(FINIFileName), 5);
+  stem = stem.substr(0, stem.find('.'));
+  const unsigned base =
+      (7 * LastByte(Root) + 2 * FirstByte(Root) + FirstByte(ControlName) + 11 * LastByte(ControlName)) %
+      1000;
+  std::string dir(DirectoryPart(FINIFileName));
+  if (dir.empty()) dir = GetWindowsDir();
+  std::string result(stem);
+  for (unsigned i = 0; i < 1000; ++i) {
+    const std::string candidate = dir + std::string(stem) + std::to_string(base + i) + ".rtf";
+    if (!FIniFile->ReadBool(Root + "\\" + candidate, "SAVED", false)) {
+      result = candidate;
+      break;
+    }
+  }
+  FIniFile->WriteString(Root + "\\" + result, "SAVED", "1");
+  return result;
+}
+
+void TTenaxPanel::ReleaseSideFile(const std::string& Root, const std::string& Section,
+                                  TComponent& C) {
+  // The old reservation goes, so the control normally gets its old side file again.
+  if (dynamic_cast<TRichEdit*>(&C))
+    FIniFile->EraseSection(Root + "\\" + FIniFile->ReadString(Section, "SAVEFILE", ""));
+}
+
+void TTenaxPanel::WriteControlKeys(const std::string& Section, TControl& Control) {
+  TIniFile& ini = *FIniFile;
+  const std::string text = Control.Text();
+  ini.WriteString(Section, "TEXT", text);
+  ini.WriteString(Section, "CAPTION", text);
+  ini.WriteBool(Section, "VISIBLE", Control.Visible());
+  ini.WriteBool(Section, "ENABLED", Control.Enabled());
+  ini.WriteInteger(Section, "COLOR", Control.Color());
+  FScratchFont.Assign(Control.Font());
+  WriteFontToIni(Section, FScratchFont, ini);
+}
+
+void TTenaxPanel::WriteKindKeys(const std::string& Root, const std::string& Section,
+                                TComponent& C, TKindOrder Order, bool NameLines) {
+  TIniFile& ini = *FIniFile;
+  const std::string& s = Section;
+  auto upDown = [&] {
+    if (auto* u = dynamic_cast<TUpDown*>(&C)) ini.WriteInteger(s, "POSITION", u->Position());
+  };
+  if (auto* r = dynamic_cast<TRadioButton*>(&C)) ini.WriteBool(s, "CHECKED", r->Checked());
+  if (auto* b = dynamic_cast<TSpeedButton*>(&C)) ini.WriteBool(s, "DOWN", b->Down());
+  if (auto* t = dynamic_cast<TTrackBar*>(&C)) ini.WriteInteger(s, "POSITION", t->Position());
+  if (Order == TKindOrder::UpDownAfterTrackBar) upDown();
+  if (auto* g = dynamic_cast<TCustomRadioGroup*>(&C)) ini.WriteInteger(s, "ITEMINDEX", g->ItemIndex());
+  if (auto* b = dynamic_cast<TCustomComboBox*>(&C)) ini.WriteInteger(s, "ITEMINDEX", b->ItemIndex());
+  if (auto* d = dynamic_cast<TDriveComboBox*>(&C)) ini.WriteString(s, "DRIVE", std::string(1, d->Drive()));
+  if (Order == TKindOrder::UpDownAfterDrive) upDown();
+  if (auto* b = dynamic_cast<TCustomCheckBox*>(&C)) ini.WriteString(s, "STATE", StateWord(b->State()));
+  if (auto* m = dynamic_cast<TMemo*>(&C)) {
+    const std::vector<std::string> lines = m->Lines().ToVector();
+    ini.WriteInteger(s, "COUNT", static_cast<int>(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string n = std::to_string(i + 1);
+      ini.WriteString(s, "LINE" + n, lines[i]);
+      if (NameLines) {
+        const size_t eq = lines[i].find('=');
+        ini.WriteString(s, "NAMELINE" + n, eq == std::string::npos ? "" : lines[i].substr(0, eq));
+      }
+    }
+  }
+  if (auto* r = dynamic_cast<TRichEdit*>(&C)) {
+    const std::string file = MakeRichEditFileName(Root, C.Name());
+    ini.WriteString(s, "SAVEFILE", file);
+    r->Lines().SaveToFile(file);
+  }
+  if (auto* g = dynamic_cast<TStringGrid*>(&C)) {
+    const int cols = g->ColCount(), rows = g->RowCount();
+    ini.WriteInteger(s, "COLCOUNT", cols);
+    ini.WriteInteger(s, "ROWCOUNT", rows);
+    if (cols > 0 && rows > 0)
+      for (int c = 0; c < cols; ++c)
+        for (int r = 0; r < rows; ++r)
+          ini.WriteString(s, "CELL" + std::to_string(c + 1) + "," + std::to_string(r + 1),
+                          g->Cells(c, r));
+  }
+  if (auto* l = dynamic_cast<TCustomListBox*>(&C)) {
+    const int selCount = l->SelCount();
+    ini.WriteInteger(s, "SELCOUNT", selCount);
+    if (auto* checks = dynamic_cast<TCheckListBox*>(&C)) {
+      for (int i = 0; i < checks->Items().Count(); ++i)
+        ini.WriteString(s, "STATE" + std::to_string(i), StateWord(checks->State(i)));
+    } else {
+      ini.WriteInteger(s, "ITEMINDEX", l->ItemIndex());
+      if (l->MultiSelect() && selCount > 0)
+        for (int i = 0, k = 0; i < l->Items().Count() && k < selCount; ++i)
+          if (l->Selected(i)) ini.WriteInteger(s, "SELECTED" + std::to_string(++k), i);
+    }
+  }
+  if (auto* d = dynamic_cast<TColorDialog*>(&C)) ini.WriteInteger(s, "Color", d->Color());
+  if (auto* d = dynamic_cast<TFontDialog*>(&C)) {
+    WriteFontToIni(s, d->Font(), ini);
+    ini.WriteString(s, "DEVICE", DeviceWord(d->Device()));
+  }
+}
+
+void TTenaxPanel::ReadControlKeys(const std::string& Section, TControl& Control) {
+  TIniFile& ini = *FIniFile;
+  const std::string& s = Section;
+  Control.SetText(ini.ReadString(s, "TEXT", ""));
+  if (FSaveCaptions) Control.SetText(ini.ReadString(s, "CAPTION", ""));
+  if (FSaveEnabled) Control.SetEnabled(ini.ReadBool(s, "ENABLED", true));
+  if (FSaveVisible) Control.SetVisible(ini.ReadBool(s, "VISIBLE", true));
+  if (FSaveColors) Control.SetColor(ini.ReadInteger(s, "COLOR", 16777215));
+  if (FSaveFonts) {
+    // Starting from the control's font keeps what the block does not hold.
+    FScratchFont.Assign(Control.Font());
+    ReadFontFromIni(s, FScratchFont, ini);
+    if (FScratchFont.Name() != "Error") Control.Font().Assign(FScratchFont);
+  }
+}
+
+void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int TrackBarDefault) {
+  TIniFile& ini = *FIniFile;
+  const std::string& s = Section;
+  if (auto* r = dynamic_cast<TRadioButton*>(&C)) r->SetChecked(ini.ReadBool(s, "CHECKED", false));
+  if (auto* b = dynamic_cast<TSpeedButton*>(&C)) b->SetDown(ini.ReadBool(s, "DOWN", false));
+  if (auto* t = dynamic_cast<TTrackBar*>(&C)) {
+    const int v = ini.ReadInteger(s, "POSITION", 0);
+    if (t->Min() <= v && v <= t->Max()) t->SetPosition(ini.ReadInteger(s, "POSITION", TrackBarDefault));
+  }
+  if (auto* u = dynamic_cast<TUpDown*>(&C)) {
+    const int v = ini.ReadInteger(s, "POSITION", 0);
+    if (u->Min() <= v && v <= u->Max()) u->SetPosition(ini.ReadInteger(s, "POSITION", u->Position()));
+  }
+  if (auto* g = dynamic_cast<TCustomRadioGroup*>(&C)) {
+    const int v = ini.ReadInteger(s, "ITEMINDEX", 0);
+    if (v < g->Items().Count()) g->SetItemIndex(v);
+  }
+  if (auto* b = dynamic_cast<TCustomComboBox*>(&C)) {
+    const int v = ini.ReadInteger(s, "ITEMINDEX", 0);
+    if (v < b->Items().Count()) {
+      b->SetItemIndex(v);
+      b->SetText(ini.ReadString(s, "TEXT", ""));
+    }
+  }
+  if (auto* d = dynamic_cast<TDriveComboBox*>(&C)) {
+    const std::string drive = ini.ReadString(s, "DRIVE", "C");
+    if (drive.empty()) throw Exception("No drive stored for " + C.Name());
+    d->SetDrive(drive[0]);
+  }
+  if (auto* b = dynamic_cast<TCustomCheckBox*>(&C)) {
+    TCheckBoxState state;
+    if (StateFromWord(ini.ReadString(s, "STATE", ""), state)) b->SetState(state);
+  }
+  if (auto* m = dynamic_cast<TMemo*>(&C)) {
+    TStrings& lines = m->Lines();
+    lines.BeginUpdate();
+    lines.Clear();
+    const int count = ini.ReadInteger(s, "COUNT", 0);
+    for (int n = 1; n <= count; ++n) lines.Add(ini.ReadString(s, "LINE" + std::to_string(n), ""));
+    lines.EndUpdate();
+  }
+  if (auto* r = dynamic_cast<TRichEdit*>(&C)) {
+    r->Lines().Clear();
+    const std::string file = ini.ReadString(s, "SAVEFILE", "");
+    if (!file.empty()) r->Lines().LoadFromFile(file);
+  }
+  if (auto* g = dynamic_cast<TStringGrid*>(&C)) {
+    g->SetColCount(ini.ReadInteger(s, "COLCOUNT", 0));
+    g->SetRowCount(ini.ReadInteger(s, "ROWCOUNT", 0));
+    const int cols = g->ColCount(), rows = g->RowCount();
+    if (cols > 0 && rows > 0)
+      for (int c = 0; c < cols; ++c)
+        for (int r = 0; r < rows; ++r)
+          g->SetCells(c, r,
+                      ini.ReadString(s, "CELL" + std::to_string(c + 1) + "," + std::to_string(r + 1), ""));
+  }
+  if (auto* l = dynamic_cast<TCustomListBox*>(&C)) {
+    const int count = l->Items().Count();
+    if (auto* checks = dynamic_cast<TCheckListBox*>(&C)) {
+      for (int i = 0; i < count; ++i) {
+        TCheckBoxState state;
+        if (StateFromWord(ini.ReadString(s, "STATE" + std::to_string(i), ""), state))
+          checks->SetState(i, state);
+      }
+    } else if (l->MultiSelect()) {
+      if (count > 0) {
+        for (int i = 0; i < count; ++i) l->SetSelected(i, false);
+        const int selCount = ini.ReadInteger(s, "SELCOUNT", 0);
+        // SELECTED0 is read too, as the stored files expect; no writer writes it.
+        for (int k = 0; k <= selCount && selCount > 0; ++k) {
+          const int v = ini.ReadInteger(s, "SELECTED" + std::to_string(k), -1);
+          if (v >= 0 && v < count) l->SetSelected(v, true);
+        }
+      }
+    } else {
+      l->SetItemIndex(ini.ReadInteger(s, "ITEMINDEX", -1));
+    }
+  }
+}
+
+void TTenaxPanel::ReadFontDialog(const std::string& Section, TFontDialog& Dialog) {
+  // The scratch font is not reset first: what the block lacks comes from its last use.
+  ReadFontFromIni(Section, FScratchFont, *FIniFile);
+  if (FScratchFont.Name() == "Error") return;
+  Dialog.Font().Assign(FScratchFont);
+  Dialog.SetDevice(fdPrinter);
+  const std::string device = FIniFile->ReadString(Section, "DEVICE", "");
+  if (device == "fdScreen") Dialog.SetDevice(fdScreen);
+  else if (device == "fdBoth") Dialog.SetDevice(fdBoth);
+}

@@ -1,0 +1,265 @@
+#include "panel/TenaxPanel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "panel/SelectF.h"
+
+namespace {
+constexpr int kOpenAttempts = 61;
+constexpr auto kRetryPause = std::chrono::milliseconds(5);
+constexpr const char* kDesignHint =
+    "If you have already run the program,\r you should consider chanaging the masterfilename";
+}  // namespace
+
+// The panel behind the hooks it installed; cleared when the panel goes, so that a hook left on
+// a form that outlives the panel passes the event straight on to the handler it found.
+struct TTenaxPanel::THooks {
+  TTenaxPanel* Panel;
+};
+
+TTenaxPanel::TTenaxPanel(TComponent* AOwner) : TPanel(AOwner) {
+  if (ComponentState().Contains(csDesigning)) return;
+  try {
+    InstallHooks();
+  } catch (const std::exception& e) {
+    if (Application) Application->HandleException(e);
+  }
+}
+
+TTenaxPanel::~TTenaxPanel() {
+  if (FHooks) FHooks->Panel = nullptr;
+}
+
+void TTenaxPanel::InstallHooks() {
+  FHooks = std::make_shared<THooks>(THooks{this});
+  auto hook = [hooks = FHooks](void (TTenaxPanel::*Method)(TObject*),
+                               TNotifyEvent Previous) -> TNotifyEvent {
+    return [hooks, Method, Previous](TObject* Sender) {
+      if (hooks->Panel)
+        (hooks->Panel->*Method)(Sender);
+      else if (Previous)
+        Previous(Sender);
+    };
+  };
+  // While the application's first form is being built it is not yet the main form.
+  if (Application && Application->MainForm()) {
+    TCustomForm* main = Application->MainForm();
+    FPrevActivate = main->OnActivate;
+    main->OnActivate = hook(&TTenaxPanel::MainFormActivate, FPrevActivate);
+  }
+  auto* owner = dynamic_cast<TCustomForm*>(Owner());
+  if (!owner) throw Exception("A TTenaxPanel must be owned by a form to save and restore it");
+  FPrevShow = owner->OnShow;
+  owner->OnShow = hook(&TTenaxPanel::OwnerFormShow, FPrevShow);
+  FPrevHide = owner->OnHide;
+  owner->OnHide = hook(&TTenaxPanel::OwnerFormHide, FPrevHide);
+}
+
+// --- hooks ---
+
+void TTenaxPanel::LoadSequence() {
+  if (FSaveWholeFormSettings) {
+    LoadFormConfig(FINIFileName, Owner(), false);
+  } else {
+    LoadConfig();
+    if (FDoDialogs) LoadFormConfig(FINIFileName, Owner(), true);
+  }
+}
+
+void TTenaxPanel::SaveSequence() {
+  SaveMaster();
+  if (FSaveWholeFormSettings) {
+    SaveFormConfig(FINIFileName, Owner(), false);
+  } else {
+    SaveConfig();
+    if (FDoDialogs) SaveDialogsConfig(true);
+  }
+}
+
+void TTenaxPanel::MainFormActivate(TObject* Sender) {
+  if (FirstShow && FAutoSave) {
+    LoadMaster();
+    FirstShow = false;
+    LoadSequence();
+  }
+  if (FPrevActivate) FPrevActivate(Sender);
+}
+
+void TTenaxPanel::OwnerFormShow(TObject* Sender) {
+  LoadMaster();
+  if (FAutoSave) LoadSequence();
+  if (FPrevShow) FPrevShow(Sender);
+}
+
+void TTenaxPanel::OwnerFormHide(TObject* Sender) {
+  if (FAutoSave) SaveSequence();
+  if (FPrevHide) FPrevHide(Sender);
+}
+
+void TTenaxPanel::OwnerFormDestroy(TObject* Sender) {
+  if (FAutoSave) SaveSequence();
+  if (FPrevDestroy) FPrevDestroy(Sender);
+}
+
+// --- setters ---
+
+void TTenaxPanel::ShowDesignHint() { MessageDlg(kDesignHint, mtInformation, {mbOK}); }
+
+void TTenaxPanel::SetINIFileName(const std::string& Value) {
+  if (Value.empty() || Value == FINIFileName) return;
+  const TComponentState& state = ComponentState();
+  if (state.Contains(csDesigning) && !state.Contains(csReading) && !state.Contains(csUpdating))
+    ShowDesignHint();
+  FINIFileName = Value;
+  if (Value.find('.') == std::string::npos) FINIFileName += ".INI";
+}
+
+void TTenaxPanel::SetExcludeComponents(const std::string& Value) {
+  FExcludeComponents = Value;
+  std::replace(FExcludeComponents.begin(), FExcludeComponents.end(), ' ', ';');
+}
+
+void TTenaxPanel::SetUserINIFileNames(const TStrings& Value) {
+  FUserINIFileNames.Assign(Value);
+  if (FUserIndex >= 0 && FUserIndex < FUserINIFileNames.Count()) {
+    const std::string entry = FUserINIFileNames.Get(FUserIndex);
+    if (!entry.empty()) FINIFileName = entry;
+  }
+}
+
+void TTenaxPanel::SetUserNames(const TStrings& Value) {
+  if (FUserNames.Equals(Value)) return;
+  FUserNames.Assign(Value);
+  if (ComponentState().Contains(csDesigning)) ShowDesignHint();
+}
+
+void TTenaxPanel::SetUserIndex(int Value) {
+  if (Value >= -1 && Value <= FUserINIFileNames.Count() - 1) FUserIndex = Value;
+  if (FUserIndex >= 0 && FUserIndex < FUserINIFileNames.Count()) {
+    FINIFileName = FUserINIFileNames.Get(FUserIndex);
+    if (TPanel* names = UserNamePanel(); names && FUserIndex < FUserNames.Count())
+      names->SetCaption(FUserNames.Get(FUserIndex));
+  }
+}
+
+TPanel* TTenaxPanel::UserNamePanel() const {
+  TComponent* form = Owner();
+  if (!form) return nullptr;
+  for (int i = 0; i < form->ComponentCount(); ++i)
+    if (TComponent* c = form->Components(i); c->Name() == "TenaxUserName")
+      return dynamic_cast<TPanel*>(c);
+  return nullptr;
+}
+
+void TTenaxPanel::AddUser(const std::string& Name, const std::string& FileName) {
+  if (FileName.empty()) {
+    MessageDlg("Can't add.. No Ini File Name", mtInformation, {mbOK});
+    return;
+  }
+  while (FUserNames.Count() > FUserINIFileNames.Count()) FUserINIFileNames.Add("TenaxAll.INI");
+  while (FUserINIFileNames.Count() > FUserNames.Count()) FUserNames.Add("Fill");
+  FUserNames.Add(Name);
+  FUserINIFileNames.Add(FileName);
+}
+
+// --- opening and closing the INI file of an operation ---
+
+bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
+                              const std::function<std::string(const Exception&)>& Failure) {
+  for (;;) {
+    FIniOpened = true;
+    try {
+      FIniFile = std::make_unique<TIniFile>(FileName);
+      // Reading the file here lets a file held by another process for a moment be retried.
+      FIniFile->SectionExists("");
+      return true;
+    } catch (const Exception& e) {
+      FIniFile.reset();
+      ++Errors;
+      FIniOpened = false;
+      if (Errors >= kOpenAttempts) {
+        FErrorDetail = "Error Opening File: " + Failure(e);
+        if (FRaiseExceptions) throw;
+        return false;
+      }
+    }
+    if (Application) Application->ProcessMessages();
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
+void TTenaxPanel::DiscardIniFile() {
+  if (!FIniFile) return;
+  FIniFile->Discard();
+  FIniFile.reset();
+}
+
+void TTenaxPanel::CloseIniFile(bool& Result, int& Errors) {
+  if (!FIniFile) return;
+  std::unique_ptr<TIniFile> ini = std::move(FIniFile);
+  try {
+    ini->UpdateFile();
+  } catch (const Exception& e) {
+    Result = false;
+    if (FRaiseExceptions) throw;
+    FErrorDetail += "Exception: " + e.Message() + ";   ";
+    ++Errors;
+  }
+}
+
+void TTenaxPanel::AppendErrorCount(bool Result, int Errors) {
+  if (!Result) FErrorDetail += "No. Errors : " + std::to_string(Errors) + ".  ";
+}
+
+bool TTenaxPanel::Excluded(const std::string& ExcludeList, const std::string& Name) const {
+  return !ExcludeList.empty() && ExcludeList.find(";" + Name + ";") != std::string::npos;
+}
+
+// --- the master file ---
+
+void TTenaxPanel::SaveMaster() {
+  // No master file is named: there is nothing to keep the users in.
+  if (FMasterFileName.empty()) return;
+  int errors = 0;
+  if (!OpenIniFile(FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; }))
+    return;
+  std::unique_ptr<TIniFile> ini = std::move(FIniFile);
+  const std::string p = (Parent() ? Parent()->Name() : std::string()) + "\\" + Name();
+  ini->WriteString(p, "SAVED", "1");
+  ini->WriteString(p, "INIFILENAME", FINIFileName);
+  ini->WriteInteger(p, "USERINDEX", FUserIndex);
+  auto writeList = [&](const std::string& section, const TStrings& list) {
+    ini->WriteInteger(section, "COUNT", list.Count());
+    for (int k = 1; k <= list.Count(); ++k)
+      ini->WriteString(section, "LINE" + std::to_string(k), list.Get(k - 1));
+  };
+  writeList(p + "\\USERINIFILENAMES", FUserINIFileNames);
+  writeList(p + "\\USERNAMES", FUserNames);
+  ini->UpdateFile();
+}
+
+void TTenaxPanel::LoadMaster() {
+  if (FMasterFileName.empty()) return;
+  int errors = 0;
+  if (!OpenIniFile(FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; }))
+    return;
+  std::unique_ptr<TIniFile> ini = std::move(FIniFile);
+  const std::string p = (Parent() ? Parent()->Name() : std::string()) + "\\" + Name();
+  if (ini->ReadInteger(p, "SAVED", 0) == 0) return;
+  FINIFileName = ini->ReadString(p, "INIFILENAME", "TenaxAll.INI");
+  FUserIndex = ini->ReadInteger(p, "USERINDEX", 0);
+  auto readList = [&](const std::string& section, TStrings& list, const std::string& fallback) {
+    const int count = ini->ReadInteger(section, "COUNT", 0);
+    list.BeginUpdate();
+    list.Clear();
+    for (int k = 1; k <= count; ++k)
+      list.Add(ini->ReadString(section, "LINE" + std::to_string(k), fallback));
+    list.EndUpdate();
+  };
+  readList(p + "\\USERINIFILENAMES", FUserINIFileNames, "TenaxAll.Ini");
+  readList(p + "\\USERNAMES", FUserNames, "Was Blank");
+  if (FAutoSave && FUserIndex >= 0 && FUserIndex < FUserNames.Count())
+    if (TPanel* names = UserNamePanel()) names->SetCaption(FUserNames.Get(FUserIndex));
+}

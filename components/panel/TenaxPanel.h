@@ -1,0 +1,178 @@
+#pragma once
+// The state-keeping panel: it saves the state of the controls placed on it (or of its whole
+// form) to an INI state file when its form is hidden, and restores it when the form is shown,
+// per user, with a master file that keeps the user list.
+//
+// Stored form descriptions record only properties that differ from their declared defaults
+// (the ...Default constants below). raiseExceptions is declared False but starts True, so a
+// description that leaves it out, as one made with it False does, loads it as True.
+#include <memory>
+#include <string>
+
+#include "Platform.h"
+#include "ini/IniFiles.h"
+
+class TSelectF;
+
+// True from start-up until a main-form activation hook has run its first load.
+inline bool FirstShow = true;
+
+class TTenaxPanel : public TPanel {
+ public:
+  static constexpr bool AutoSaveDefault = true;
+  static constexpr bool SaveDialogsDefault = true;
+  static constexpr bool raiseExceptionsDefault = false;
+  static constexpr bool AllowUserSelectModsDefault = true;
+  static constexpr int UserIndexDefault = -1;
+
+  explicit TTenaxPanel(TComponent* AOwner);
+  ~TTenaxPanel() override;
+
+  // --- settings ---
+  bool AutoSave() const { return FAutoSave; }
+  void SetAutoSave(bool Value) { FAutoSave = Value; }
+  bool SaveCaptions() const { return FSaveCaptions; }
+  void SetSaveCaptions(bool Value) { FSaveCaptions = Value; }
+  bool SaveEnabled() const { return FSaveEnabled; }
+  void SetSaveEnabled(bool Value) { FSaveEnabled = Value; }
+  bool SaveVisible() const { return FSaveVisible; }
+  void SetSaveVisible(bool Value) { FSaveVisible = Value; }
+  bool SaveFonts() const { return FSaveFonts; }
+  void SetSaveFonts(bool Value) { FSaveFonts = Value; }
+  bool SaveColors() const { return FSaveColors; }
+  void SetSaveColors(bool Value) { FSaveColors = Value; }
+  bool SaveDialogs() const { return FSaveDialogs; }
+  void SetSaveDialogs(bool Value) { FSaveDialogs = Value; }
+  bool DoDialogs() const { return FDoDialogs; }
+  void SetDoDialogs(bool Value) { FDoDialogs = Value; }
+  bool SaveWholeFormSettings() const { return FSaveWholeFormSettings; }
+  void SetSaveWholeFormSettings(bool Value) { FSaveWholeFormSettings = Value; }
+  bool raiseExceptions() const { return FRaiseExceptions; }
+  void SetraiseExceptions(bool Value) { FRaiseExceptions = Value; }
+  bool LongMemory() const { return FLongMemory; }
+  void SetLongMemory(bool Value) { FLongMemory = Value; }
+  // Kept for stored descriptions; it has no effect.
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool Value) { FExclusive = Value; }
+  bool AllowUserSelectMods() const { return FAllowUserSelectMods; }
+  void SetAllowUserSelectMods(bool Value) { FAllowUserSelectMods = Value; }
+
+  // --- users and files ---
+  const std::string& INIFileName() const { return FINIFileName; }
+  // Ignores "" and the current name; a name without "." gets ".INI".
+  void SetINIFileName(const std::string& Value);
+  const std::string& MasterFileName() const { return FMasterFileName; }
+  // Used as given. An empty name means no master file: none is read or written.
+  void SetMasterFileName(const std::string& Value) { FMasterFileName = Value; }
+  TStrings& UserINIFileNames() { return FUserINIFileNames; }
+  void SetUserINIFileNames(const TStrings& Value);
+  TStrings& UserNames() { return FUserNames; }
+  void SetUserNames(const TStrings& Value);
+  int UserIndex() const { return FUserIndex; }
+  void SetUserIndex(int Value);
+  const std::string& ExcludeComponents() const { return FExcludeComponents; }
+  // Blanks become ";".
+  void SetExcludeComponents(const std::string& Value);
+  // What the last save or restore could not do.
+  const std::string& ErrorDetail() const { return FErrorDetail; }
+
+  void AddUser(const std::string& Name, const std::string& FileName);
+
+  // --- operations (results are informative; ErrorDetail tells what failed) ---
+  bool SaveConfig();
+  bool LoadConfig();
+  bool SaveControls(TWinControl* ParentControl, bool TopLevel);
+  bool LoadControls(TWinControl* Parent, bool TopLevel);
+  bool SaveFormConfig(const std::string& FileName, TComponent* Form, bool DialogsOnly);
+  bool SaveDialogsConfig(bool DialogsOnly);
+  bool LoadFormConfig(const std::string& FileName, TComponent* Form, bool DialogsOnly);
+  void SaveMaster();
+  void LoadMaster();
+  void SelectUser();
+  // The side file of the rich edit ControlName on form Root, reserved in the open state file.
+  std::string MakeRichEditFileName(const std::string& Root, const std::string& ControlName);
+
+  // --- form-event hooks ---
+  void MainFormActivate(TObject* Sender);
+  void OwnerFormShow(TObject* Sender);
+  void OwnerFormHide(TObject* Sender);
+  void OwnerFormDestroy(TObject* Sender);
+
+  // The user-selection dialog's reactions.
+  void UserNameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+  void FileNameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+  void AddUserClick(TObject* Sender);
+  void DeleteUserClick(TObject* Sender);
+  void OKClick(TObject* Sender);
+  void SelListDblClick(TObject* Sender);
+
+ private:
+  enum class TKindOrder { UpDownAfterTrackBar, UpDownAfterDrive };
+  struct THooks;
+
+  void InstallHooks();
+  void LoadSequence();
+  void SaveSequence();
+  TPanel* UserNamePanel() const;
+  void ShowDesignHint();
+
+  // The open loop: up to 61 attempts, each failure counted in Errors. After the last one
+  // ErrorDetail holds "Error Opening File: " + Failure(message); then false, or the failure
+  // raised when raiseExceptions is set.
+  bool OpenIniFile(const std::string& FileName, int& Errors,
+                   const std::function<std::string(const Exception&)>& Failure);
+  // Commits and frees FIniFile. A failing commit is one more failure of the operation.
+  void CloseIniFile(bool& Result, int& Errors);
+  // Frees FIniFile without writing anything of what it holds.
+  void DiscardIniFile();
+  void AppendErrorCount(bool Result, int Errors);
+  bool Excluded(const std::string& ExcludeList, const std::string& Name) const;
+
+  // The keys of one control or component; shared by the panel and whole-form walks.
+  void WriteControlKeys(const std::string& Section, TControl& Control);
+  void WriteKindKeys(const std::string& Root, const std::string& Section, TComponent& C,
+                     TKindOrder Order, bool NameLines);
+  void ReadControlKeys(const std::string& Section, TControl& Control);
+  void ReadKindKeys(const std::string& Section, TComponent& C, int TrackBarDefault);
+  void ReadFontDialog(const std::string& Section, TFontDialog& Dialog);
+  void ReleaseSideFile(const std::string& Root, const std::string& Section, TComponent& C);
+  bool SaveComponents(const std::string& FileName, TComponent* Form, bool DialogsOnly,
+                      bool DeleteFirst, bool ApplyExclusion, TKindOrder Order);
+
+  bool FAutoSave = true;
+  bool FSaveCaptions = false;
+  bool FSaveEnabled = false;
+  bool FSaveVisible = false;
+  bool FSaveFonts = false;
+  bool FSaveColors = false;
+  bool FSaveDialogs = true;
+  bool FDoDialogs = false;
+  bool FSaveWholeFormSettings = false;
+  bool FRaiseExceptions = true;
+  bool FLongMemory = false;
+  bool FExclusive = false;
+  bool FAllowUserSelectMods = true;
+  std::string FINIFileName = "TenaxAll.INI";
+  std::string FMasterFileName;
+  TStringList FUserINIFileNames;
+  TStringList FUserNames;
+  int FUserIndex = -1;
+  std::string FErrorDetail;
+  std::string FExcludeComponents;
+
+  // Working state of the running operation.
+  std::unique_ptr<TIniFile> FIniFile;
+  bool FIniOpened = false;
+  TFont FScratchFont;
+  std::string FSectionName;
+  TSelectF* FSelectDialog = nullptr;
+
+  // The handlers found on the form events when the hooks went in.
+  TNotifyEvent FPrevActivate, FPrevShow, FPrevHide, FPrevDestroy;
+  std::shared_ptr<THooks> FHooks;
+};
+
+// The state-file layout's shared operations.
+std::string GetWindowsDir();
+void WriteFontToIni(const std::string& Section, const TFont& Font, TIniFile& IniFile);
+void ReadFontFromIni(const std::string& Section, TFont& Font, TIniFile& IniFile);

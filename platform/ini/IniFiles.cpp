@@ -1,0 +1,346 @@
+#include "ini/IniFiles.h"
+
+#include <pwd.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "ini/IniDocument_p.h"
+#include "ini/IniStorage_p.h"
+
+using namespace tenax::ini;
+
+namespace {
+
+// How long a commit waits for another process's commit in the same folder.
+constexpr int kLockWaitMs = 10000;
+constexpr std::size_t kMaxValueChars = 1023;
+
+// Names quoted for messages, with line breaks made visible.
+std::string Quoted(std::string_view s) {
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '\n')
+      q += "\\n";
+    else if (c == '\r')
+      q += "\\r";
+    else
+      q += c;
+  }
+  return q + "\"";
+}
+
+bool HasLineBreak(std::string_view s) {
+  return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// The refusals keep every name readable back as written.
+void CheckSectionName(std::string_view section, const std::string& file) {
+  const char* why = nullptr;
+  if (HasLineBreak(section))
+    why = "a section name cannot hold a line break";
+  else if (section.find(']') != std::string_view::npos)
+    why = "a section name cannot hold \"]\"";
+  if (why)
+    throw EIniFileException("Invalid section name " + Quoted(section) + " for " + file + ": " +
+                            why);
+}
+
+void CheckKeyName(std::string_view section, std::string_view key, const std::string& file) {
+  const char* why = nullptr;
+  if (HasLineBreak(key))
+    why = "a key name cannot hold a line break";
+  else if (key.find('=') != std::string_view::npos)
+    why = "a key name cannot hold \"=\"";
+  else if (!key.empty() && key[0] == ';')
+    why = "a key name cannot begin with \";\"";
+  else if (!key.empty() && key[0] == '[')
+    why = "a key name cannot begin with \"[\"";
+  if (why)
+    throw EIniFileException("Invalid key name " + Quoted(key) + " in section [" +
+                            std::string(section) + "] of " + file + ": " + why);
+}
+
+// What a read returns of the raw text after "=".
+std::string_view CleanValue(std::string_view raw) {
+  std::string_view v = TrimBlanks(raw);
+  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
+    v = v.substr(1, v.size() - 2);
+  // At most 1023 characters, counted as UTF-8 sequences so that none is cut in two.
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if ((static_cast<unsigned char>(v[i]) & 0xC0) != 0x80 && ++chars > kMaxValueChars)
+      return v.substr(0, i);
+  }
+  return v;
+}
+
+bool ParseHex(std::string_view h, int& out) {
+  if (h.empty()) return false;
+  std::uint64_t v = 0;
+  for (char c : h) {
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
+    v = v * 16 + static_cast<std::uint64_t>(d);
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  out = static_cast<int>(static_cast<std::uint32_t>(v));
+  return true;
+}
+
+bool ParseInteger(std::string_view s, int& out) {
+  if (s.empty()) return false;
+  if (s[0] == '$') return ParseHex(s.substr(1), out);
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+    return ParseHex(s.substr(2), out);
+  std::size_t i = 0;
+  bool negative = false;
+  if (s[0] == '+' || s[0] == '-') {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  if (i == s.size()) return false;
+  std::int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  if (negative) v = -v;
+  if (v > 2147483647LL) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+std::string& WindowsDirOverride() {
+  static std::string dir;
+  return dir;
+}
+
+void DefaultErrorHandler(const EIniFileException& e) {
+  if (e.Reason().empty())
+    fprintf(stderr, "%s\n", e.Message().c_str());
+  else
+    fprintf(stderr, "%s (%s)\n", e.Message().c_str(), e.Reason().c_str());
+}
+
+TIniErrorHandler& ErrorHandler() {
+  static TIniErrorHandler handler = DefaultErrorHandler;
+  return handler;
+}
+
+void ReportDeferred(const EIniFileException& e) {
+  try {
+    ErrorHandler()(e);
+  } catch (...) {
+    // A handler that throws cannot be allowed to leave a destructor.
+  }
+}
+
+}  // namespace
+
+struct TIniFile::TState {
+  std::string Path;  // the name after the file rule
+  bool Loaded = false;
+  int LoadError = 0;        // the file is there but could not be read
+  bool DiskExists = false;  // whether the file existed when Baseline was taken
+  std::string Baseline;     // the bytes the document stands on: as read, or as last committed
+  IniDocument Doc;
+  bool WriteChecked = false;
+  bool FailureRaised = false;  // UpdateFile raised for exactly the changes still pending
+  bool Discarded = false;      // the owner gave up its changes: nothing more is written
+};
+
+TIniFile::TIniFile(const std::string& FileName)
+    : FFileName(FileName), F(std::make_unique<TState>()) {
+  F->Path = ExpandIniFileName(FileName);
+  // A relative name is taken against the current folder once, so that the read and the commit
+  // of one accessor meet the same file.
+  if (!F->Path.empty() && F->Path[0] != '/') {
+    if (char* cwd = getcwd(nullptr, 0)) {
+      F->Path = std::string(cwd) + "/" + F->Path;
+      free(cwd);
+    }
+  }
+}
+
+TIniFile::~TIniFile() {
+  if (!F->Loaded || !F->Doc.Dirty() || F->Discarded) return;
+  try {
+    Commit();
+  } catch (const EIniFileException& e) {
+    if (!F->FailureRaised) ReportDeferred(e);
+  } catch (const std::exception& e) {
+    ReportDeferred(EIniFileException("Unable to write to " + FFileName, e.what()));
+  } catch (...) {
+    ReportDeferred(EIniFileException("Unable to write to " + FFileName));
+  }
+}
+
+void TIniFile::RaiseWriteError(int Error) {
+  throw EIniFileException("Unable to write to " + FFileName, strerror(Error));
+}
+
+void TIniFile::Load() {
+  if (F->Loaded) return;
+  FileBytes fb = ReadIniBytes(F->Path);
+  F->LoadError = fb.Error;
+  F->DiskExists = fb.Exists && !fb.Error;
+  F->Baseline = std::move(fb.Bytes);
+  F->Doc.Parse(F->Baseline);
+  F->Loaded = true;
+}
+
+void TIniFile::CheckWrite() {
+  Load();
+  if (F->WriteChecked) return;
+  // A file we could not read would be replaced by our few lines: refuse to write it.
+  if (F->LoadError) RaiseWriteError(F->LoadError);
+  std::string target;
+  if (int e = ResolveTarget(F->Path, target)) RaiseWriteError(e);
+  if (int e = CheckWritable(target)) RaiseWriteError(e);
+  F->WriteChecked = true;
+}
+
+std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
+                                 const std::string& Default) {
+  Load();
+  auto raw = F->Doc.RawValue(TrimBlanks(Section), TrimBlanks(Ident));
+  if (!raw) return Default;
+  return std::string(CleanValue(*raw));
+}
+
+void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
+                           const std::string& Value) {
+  std::string_view section = TrimBlanks(Section), key = TrimBlanks(Ident);
+  CheckSectionName(section, FFileName);
+  CheckKeyName(section, key, FFileName);
+  CheckWrite();
+  // A value is one line: a text that spans lines keeps its first.
+  std::string_view value = Value;
+  value = value.substr(0, value.find_first_of("\r\n"));
+  if (F->Doc.SetValue(section, key, value)) F->FailureRaised = false;
+}
+
+int TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) {
+  Load();
+  auto raw = F->Doc.RawValue(TrimBlanks(Section), TrimBlanks(Ident));
+  int v;
+  if (raw && ParseInteger(CleanValue(*raw), v)) return v;
+  return Default;
+}
+
+void TIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int Value) {
+  WriteString(Section, Ident, std::to_string(Value));
+}
+
+bool TIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) {
+  return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value) {
+  WriteString(Section, Ident, Value ? "1" : "0");
+}
+
+void TIniFile::EraseSection(const std::string& Section) {
+  CheckWrite();
+  if (F->Doc.EraseSection(TrimBlanks(Section))) F->FailureRaised = false;
+}
+
+bool TIniFile::SectionExists(const std::string& Section) {
+  Load();
+  return F->Doc.SectionHasKeys(TrimBlanks(Section));
+}
+
+void TIniFile::Clear() {
+  CheckWrite();
+  F->Doc.Clear();
+  F->FailureRaised = false;
+}
+
+void TIniFile::Discard() { F->Discarded = true; }
+
+void TIniFile::UpdateFile() {
+  if (!F->Loaded || !F->Doc.Dirty() || F->Discarded) return;
+  try {
+    Commit();
+  } catch (const EIniFileException&) {
+    F->FailureRaised = true;
+    throw;
+  }
+}
+
+void TIniFile::Commit() {
+  std::string target;
+  if (int e = ResolveTarget(F->Path, target)) RaiseWriteError(e);
+  FolderLock lock;
+  if (int e = lock.Acquire(DirName(target), kLockWaitMs)) RaiseWriteError(e);
+  FileBytes fresh = ReadIniBytes(target);
+  if (fresh.Error) RaiseWriteError(fresh.Error);
+  if (fresh.Exists != F->DiskExists || fresh.Bytes != F->Baseline) {
+    // Another process wrote the file since we read it: keep its sections that we left alone.
+    IniDocument disk;
+    disk.Parse(fresh.Bytes);
+    F->Doc.MergeOnto(std::move(disk));
+    F->Baseline = std::move(fresh.Bytes);
+    F->DiskExists = fresh.Exists;
+  }
+  std::string out = F->Doc.Serialize();
+  bool changed = F->DiskExists ? out != F->Baseline : !out.empty();
+  if (changed) {
+    if (int e = ReplaceFile(target, out, lock)) RaiseWriteError(e);
+    F->Baseline = std::move(out);
+    F->DiskExists = true;
+  }
+  F->Doc.MarkCommitted();
+  F->FailureRaised = false;
+}
+
+std::string GetWindowsDirectory() {
+  if (!WindowsDirOverride().empty()) return WindowsDirOverride();
+  std::string base;
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = getenv("HOME");
+    if (!home || !*home) {
+      const passwd* pw = getpwuid(getuid());
+      home = pw ? pw->pw_dir : nullptr;
+    }
+    base = std::string(home && *home ? home : ".") + "/.config";
+  }
+  if (base.back() != '/') base += '/';
+  return base + "tenax/";
+}
+
+void SetWindowsDirectory(const std::string& Dir) {
+  WindowsDirOverride() = Dir;
+  if (!Dir.empty() && Dir.back() != '/') WindowsDirOverride() += '/';
+}
+
+std::string ExpandIniFileName(const std::string& FileName) {
+  if (FileName.find_first_of("\\:/") != std::string::npos) return FileName;
+  return GetWindowsDirectory() + FileName;
+}
+
+bool DeleteIniFile(const std::string& FileName) {
+  return unlink(ExpandIniFileName(FileName).c_str()) == 0;
+}
+
+TIniErrorHandler SetIniCommitErrorHandler(TIniErrorHandler Handler) {
+  TIniErrorHandler previous = std::move(ErrorHandler());
+  ErrorHandler() = Handler ? std::move(Handler) : TIniErrorHandler(DefaultErrorHandler);
+  return previous;
+}

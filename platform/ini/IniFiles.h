@@ -1,0 +1,111 @@
+#pragma once
+// The INI accessor: sections of "key=value" lines with the private-profile rules (names match
+// without regard to ASCII case and are trimmed; values are read trimmed and unquoted, at most
+// 1023 characters; unknown lines are kept), held in memory and committed atomically.
+//
+// When changes reach the disk:
+//  - The file is read once, at the accessor's first call, and kept in memory; every write and
+//    erase is visible to the accessor's later reads at once.
+//  - The first write, erase or Clear checks that the file can be written (its folder is made
+//    when missing; the folder and an existing file must be writable and a file must really be
+//    creatable there) and raises EIniFileException "Unable to write to <FileName>" at that call,
+//    which then changes nothing. Until one such check succeeds, every write repeats it.
+//  - UpdateFile() commits. The owner of an accessor calls it when its operation is complete, so
+//    that a failing commit (disk full, the folder made read-only meanwhile) reaches the
+//    operation as "Unable to write to <FileName>".
+//  - The destructor commits what is still pending, as a last resort. It never throws: an error
+//    there goes to the commit error handler (SetIniCommitErrorHandler, stderr by default) and the
+//    pending changes are lost; the file keeps its previous contents. When UpdateFile has already
+//    raised the error for exactly the changes still pending, it is not reported a second time.
+//  - A commit takes an advisory lock on the file's folder, reads the file afresh, merges by
+//    section (sections this accessor changed or erased are taken from it, all other sections,
+//    and the text before the first section, from the file as it is now), writes a temporary file
+//    in the same folder, flushes it, gives it the old file's permissions and renames it over the
+//    file. A process killed at any instant leaves the old file or the new one.
+//    Lost update: when two processes change the same section at the same time, the section of
+//    the one that commits last wins whole; changes to different sections are all kept.
+//  - A call that leaves the text as it is (a value written again, an erase of a missing
+//    section) marks nothing, and an accessor with nothing pending never writes.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/Classes.h"
+#include "core/Exceptions.h"
+
+// Raised by the INI accessor: "Unable to write to <FileName>", or a refused section or key name.
+class EIniFileException : public Exception {
+ public:
+  explicit EIniFileException(std::string Message, std::string Reason = {})
+      : Exception(std::move(Message)), FReason(std::move(Reason)) {}
+  // The system's reason ("No space left on device"), kept out of the message; may be empty.
+  const std::string& Reason() const { return FReason; }
+
+ private:
+  std::string FReason;
+};
+
+class TIniFile : public TObject {
+ public:
+  // Records the name; the file rule (ExpandIniFileName) is applied here, once. Touches no file.
+  explicit TIniFile(const std::string& FileName);
+  ~TIniFile() override;
+  const std::string& FileName() const { return FFileName; }
+
+  // The value less blanks at either end and less one pair of matching quotation marks (' or ")
+  // enclosing it, at most 1023 characters (UTF-8 sequences are never cut); Default when the key
+  // is missing.
+  std::string ReadString(const std::string& Section, const std::string& Ident,
+                         const std::string& Default);
+  // The value up to its first line break. A new section goes to the end of the file, a new key
+  // to the end of its section; an existing key keeps its place. Refuses (EIniFileException
+  // naming it) a section name holding a line break or "]", and a key name holding a line break
+  // or "=" or beginning with ";" or "[": each would read back as something else.
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+  // Decimal with an optional sign; "$..." and "0x..." (longer than two characters) are
+  // hexadecimal, up to 32 bits ("$FFFFFFFF" is -1). Default for anything else.
+  int ReadInteger(const std::string& Section, const std::string& Ident, int Default);
+  void WriteInteger(const std::string& Section, const std::string& Ident, int Value);
+  // ReadInteger with Default as 0 or 1; true when not 0.
+  bool ReadBool(const std::string& Section, const std::string& Ident, bool Default);
+  void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+  // Removes the first section of that name with all its lines (comments and blank lines within
+  // it included).
+  void EraseSection(const std::string& Section);
+  // True when the section holds at least one key, as the platform answers it.
+  bool SectionExists(const std::string& Section);
+  // Empties the file: the next commit replaces it with only what was written after this call,
+  // whatever other processes wrote meanwhile. The old file stays until that commit.
+  void Clear();
+  // Commits pending changes now (see above); does nothing when nothing is pending.
+  void UpdateFile();
+  // Gives up the pending changes of an operation that did not complete: from now on nothing
+  // is committed, by UpdateFile or by the destructor, and the file keeps what it holds.
+  void Discard();
+
+ private:
+  struct TState;
+  void Load();
+  void CheckWrite();
+  void Commit();
+  [[noreturn]] void RaiseWriteError(int Error);
+
+  std::string FFileName;
+  std::unique_ptr<TState> F;
+};
+
+// The per-user folder for INI files named without a folder: $XDG_CONFIG_HOME/tenax/ (when that
+// is an absolute path), else ~/.config/tenax/; always ending in "/". Made at the first write.
+std::string GetWindowsDirectory();
+// Redirects GetWindowsDirectory (tests); "" restores the default. A "/" is appended if missing.
+void SetWindowsDirectory(const std::string& Dir);
+// The file-name rule: a name holding "\", ":" or "/" is a path used as given (relative to the
+// current folder); any other name is that file in GetWindowsDirectory().
+std::string ExpandIniFileName(const std::string& FileName);
+// Deletes the file the rule names; false when it could not (a missing file included).
+bool DeleteIniFile(const std::string& FileName);
+
+// Receives a commit error that a destructor could not raise. Returns the previous handler; an
+// empty handler restores the default, which writes the message and its reason to stderr.
+using TIniErrorHandler = std::function<void(const EIniFileException& E)>;
+TIniErrorHandler SetIniCommitErrorHandler(TIniErrorHandler Handler);

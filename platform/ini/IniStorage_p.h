@@ -1,0 +1,53 @@
+#pragma once
+// The INI accessor's file operations on POSIX. Each returns 0 or an errno value; TIniFile turns
+// failures into "Unable to write to %s".
+#include <string>
+
+namespace tenax::ini {
+
+struct FileBytes {
+  bool Exists = false;
+  int Error = 0;  // set when the file exists (or may) but cannot be read whole
+  std::string Bytes;
+};
+
+// Reads a regular file whole. A missing file is no error; anything else that is not a readable
+// regular file (a folder, a device, no permission) is.
+FileBytes ReadIniBytes(const std::string& path);
+
+// The file that writing Path really replaces: symbolic links followed, so that a linked state
+// file stays linked.
+int ResolveTarget(const std::string& path, std::string& target);
+
+// The folder part of a path ("." for a bare name).
+std::string DirName(const std::string& path);
+
+// Whether Target (already resolved) can be replaced: its folder exists or can be made, it and
+// the file (when present) are writable, and a file can really be created in the folder.
+int CheckWritable(const std::string& target);
+
+// An advisory lock on the folder of the target, held for one read-merge-write. Commits of every
+// INI file in a folder take turns; they are short.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+  // 0 when locked, or when the folder offers no locks (then Locked() is false); an errno value
+  // when another process keeps the lock beyond the wait.
+  int Acquire(const std::string& dir, int waitMs);
+  bool Locked() const { return FLocked; }
+  int Fd() const { return FFd; }
+
+ private:
+  int FFd = -1;
+  bool FLocked = false;
+};
+
+// Replaces Target with Bytes atomically: a temporary file in the same folder, flushed to disk,
+// given the old file's permissions and owner, renamed over the target, and the folder flushed.
+// On failure the target is untouched and the temporary file removed.
+int ReplaceFile(const std::string& target, const std::string& bytes, const FolderLock& lock);
+
+}  // namespace tenax::ini
