@@ -16,3 +16,4 @@
 #include "core/Exceptions.h"
 #include "graphics/Graphics.h"
 #include "ini/IniFiles.h"
+#include "sysutils/SysUtils.h"

@@ -287,14 +287,22 @@ TShiftState ShiftOf(Qt::KeyboardModifiers m) {
 bool TWinControl::WidgetEvent(QEvent* Event) {
   switch (Event->type()) {
     case QEvent::FocusIn: {
-      // Switching windows or opening a popup is no entry into the control.
-      const auto reason = static_cast<QFocusEvent*>(Event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) DoEnter();
+      // Entering is a change of the window's focused control: the focus a window gives its
+      // first control when it is shown counts; coming back from another window or a popup,
+      // to the control that had the focus there, does not.
+      if (!FEntered) {
+        FEntered = true;
+        DoEnter();
+      }
       return false;
     }
     case QEvent::FocusOut: {
+      // Switching windows or opening a popup is no exit from the control.
       const auto reason = static_cast<QFocusEvent*>(Event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) DoExit();
+      if (FEntered && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        FEntered = false;
+        DoExit();
+      }
       return false;
     }
     case QEvent::KeyPress:

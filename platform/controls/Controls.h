@@ -154,6 +154,7 @@ class TWinControl : public TControl {
   std::vector<TControl*> FControls;     // non-windowed children
   std::vector<TControl*> FWinControls;  // windowed children
   int FTabOrder = -1;
+  bool FEntered = false;  // DoEnter has run and DoExit has not since
 };
 
 // A windowed control that draws itself (panels, group boxes, grids).

@@ -1,0 +1,71 @@
+#pragma once
+// TEditFields: a single-line edit restricted to one value type. Nothing is checked while the
+// user types; when the focus leaves the field, a text that is no valid value of the type is
+// silently replaced by the text the field held when the focus entered it.
+#include <cstdint>
+#include <string>
+
+#include "Platform.h"
+
+// The value type of a field; one byte, in this order.
+enum class TRestrictType : std::uint8_t {
+  rtNone,
+  rtString,
+  rtSmallint,
+  rtInteger,
+  rtBoolean,
+  rtFloat,
+  rtCurrency,
+  rtDate,
+  rtTime,
+  rtDateTime,
+};
+using enum TRestrictType;
+
+class TEditFields : public TMaskEdit {
+ public:
+  explicit TEditFields(TComponent* AOwner);
+
+  // For rtBoolean: the accepted words, separated by ";" (any letter case). Empty: the words
+  // t, true, f, false, y, yes, n, no, 0 and 1.
+  const std::string& DisplayValues() const { return FDisplayValues; }
+  void SetDisplayValues(const std::string& Value) { FDisplayValues = Value; }
+  TRestrictType RestrictToType() const { return GetRestrictToType(); }
+  // Whether an empty text may stay, whatever the type.
+  bool EmptyTextOK() const { return FEmptyTextOK; }
+  void SetEmptyTextOK(bool Value) { FEmptyTextOK = Value; }
+
+  // The text as a number, truncated toward zero. Raises EConvertError for a text that is no
+  // number and EInvalidOp for a value outside the 32-bit range, whatever the type.
+  std::int32_t GetAsInteger() const;
+  std::string GetAsString() const;
+  // The setters write the text as it is; it is validated only when the user next leaves.
+  void SetAsInteger(std::int32_t Value);
+  void SetAsDateTime(TDateTime Value);
+  virtual void SetAsString(const std::string& Value);
+  TRestrictType GetRestrictToType() const { return FRestrictToType; }
+  // Changes the type only: the text stays as it is.
+  virtual void SetRestrictToType(TRestrictType Value);
+
+ protected:
+  // Fires OnEnter, then keeps the text to put back if the text at exit is refused.
+  void DoEnter() override;
+  // Fires OnExit (which sees, and may change, the unchecked text), then validates.
+  void DoExit() override;
+
+  // The text tests of the exit validation. A text of blanks only counts as empty, which is
+  // valid as EmptyTextOK says.
+  bool IsValidInteger(const std::string& S, bool SmallInt) const;
+  bool IsValidFloat(const std::string& S) const;
+  bool IsValidCurrency(const std::string& S) const;
+
+ private:
+  // True when the text may stay; the conversions that follow the tests raise for the rest.
+  bool TextIsValid(const std::string& S) const;
+  bool IsBooleanWord(const std::string& S) const;
+
+  std::string FDisplayValues;
+  std::string FEntryText;  // the text at the last focus entry
+  TRestrictType FRestrictToType = rtNone;
+  bool FEmptyTextOK = true;
+};
