@@ -8,8 +8,8 @@ TFontForm* FontForm = nullptr;
 void ShowInfo(const std::string& Text) { MessageDlg(Text, mtInformation, {mbOK}); }
 
 namespace {
-template <class T>
-void Place(T& c, int left, int top, int width = -1, int height = -1) {
+// Positions a control; a size left out keeps the control's own.
+void Place(TControl& c, int left, int top, int width = -1, int height = -1) {
   c.SetBounds(left, top, width < 0 ? c.Width() : width, height < 0 ? c.Height() : height);
 }
 }  // namespace

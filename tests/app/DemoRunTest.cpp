@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <QTimer>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
