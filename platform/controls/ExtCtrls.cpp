@@ -77,6 +77,15 @@ namespace {
 class TGroupButton : public TRadioButton {
  public:
   explicit TGroupButton(TComponent* AOwner) : TRadioButton(AOwner) {}
+
+ protected:
+  // An item is text, not a caption: "&" shows as itself rather than marking a shortcut.
+  std::string GetText() const override {
+    return S(static_cast<QAbstractButton*>(Handle())->text().replace("&&", "&"));
+  }
+  void SetTextCore(const std::string& Value) override {
+    static_cast<QAbstractButton*>(Handle())->setText(Q(Value).replace("&", "&&"));
+  }
 };
 }  // namespace
 

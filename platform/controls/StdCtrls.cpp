@@ -310,6 +310,7 @@ void TCustomComboBox::SetTextCore(const std::string& Value) {
 TCustomListBox::TCustomListBox(TComponent* AOwner) : TWinControl(AOwner) {
   auto* w = new QListWidget;
   w->resize(121, 97);
+  w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // long items are cut, not scrolled
   w->setSelectionMode(QAbstractItemView::SingleSelection);
   SetHandle(w);
   FItems = std::make_unique<TListWidgetStrings>(w, false);

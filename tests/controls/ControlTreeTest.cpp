@@ -161,6 +161,8 @@ TEST(ControlTree, RadioGroupItemsAreUnnamedChildButtons) {
   EXPECT_EQ(group->ItemIndex(), -1);
   group->Items().Delete(0);
   EXPECT_EQ(group->ControlCount(), 2);
+  group->Items().Add("Coffee & Tea");  // an item's "&" is text, not a shortcut mark
+  EXPECT_EQ(group->Controls(2)->Caption(), "Coffee & Tea");
 }
 
 TEST(ControlTree, ClassTestsHoldForDerivedClasses) {
