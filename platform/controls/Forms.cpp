@@ -7,8 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "controls/ControlsQt_p.h"
 #include "controls/Dialogs.h"
@@ -295,9 +298,32 @@ void TApplication::FormCreated(TComponent* Form) {
     if (auto* f = dynamic_cast<TCustomForm*>(Form)) FMainForm = f;
 }
 
+namespace {
+int gStopPipe[2] = {-1, -1};
+extern "C" void RequestStop(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(gStopPipe[1], &byte, 1);
+}
+}  // namespace
+
 void TApplication::Run() {
+  // A request to stop the process (Ctrl+C, logging out) ends the run like closing the main
+  // window, so the teardown still hides the forms and their state is saved.
+  std::unique_ptr<QSocketNotifier> stop;
+  if (gStopPipe[0] >= 0 || pipe(gStopPipe) == 0) {
+    stop = std::make_unique<QSocketNotifier>(gStopPipe[0], QSocketNotifier::Read);
+    QObject::connect(stop.get(), &QSocketNotifier::activated, [this] {
+      char byte;
+      [[maybe_unused]] const ssize_t n = read(gStopPipe[0], &byte, 1);
+      Terminate();
+    });
+    std::signal(SIGTERM, RequestStop);
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGHUP, RequestStop);
+  }
   if (FMainForm && !FTerminated) FMainForm->Show();
   if (!FTerminated) QApplication::exec();
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
 }
 
 void TApplication::ProcessMessages() { QApplication::processEvents(); }

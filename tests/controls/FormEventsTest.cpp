@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -153,6 +155,24 @@ TEST(FormEventsChild, CloseTheMainWindow) {
   Application->Run();
   Application->Teardown();
   WriteAll(file, log);
+}
+
+TEST(FormEventsChild, StopRequestedBySignal) {
+  const char* file = getenv("TENAX_CHILD_FILE");
+  if (!file) GTEST_SKIP();
+  TForm* form = nullptr;
+  Application->CreateForm(form);
+  form->OnHide = [file](TObject*) { WriteAll(file, "saved on hide"); };
+  QTimer::singleShot(0, [] { raise(SIGTERM); });
+  Application->Run();
+  Application->Teardown();
+}
+
+TEST(FormEvents, AStopRequestEndsTheRunLikeClosingTheMainWindow) {
+  TempDir dir;
+  const std::string file = dir.File("out.txt");
+  EXPECT_EQ(RunChildTest("FormEventsChild.StopRequestedBySignal", "TENAX_CHILD_FILE", file), 0);
+  EXPECT_EQ(ReadAll(file), "saved on hide");
 }
 
 TEST(FormEvents, HaltRunsTheTeardownAndExitsWithZero) {
