@@ -1,14 +1,17 @@
 #pragma once
-// The text of one INI file held in memory: the lines as they were read, plus hash indexes from
-// lower-cased section and key names to those lines, so that every lookup and change costs O(1)
-// whatever the size of the file. Lines the reader does not understand are kept byte for byte.
-// No I/O here; TIniFile loads and commits.
+// The text of one INI file held in memory: the lines as they were read, plus flat hash indexes
+// from section and key names (ASCII case ignored) to those lines, so that a lookup or a change
+// costs O(1) whatever the size of the file. Lines that were read stay views into the bytes read;
+// only lines written here own text. Lines the reader does not understand are kept byte for byte.
+// No I/O here: TIniFile loads and commits.
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -17,33 +20,54 @@ namespace tenax::ini {
 // How a line ended in the file; kept per line so that untouched lines keep their bytes.
 enum class Eol : unsigned char { None, Lf, CrLf, Cr };
 
+// Blanks are spaces and tabs, as the profile functions trim them.
+std::string_view TrimBlanks(std::string_view s);
+// Names compare and hash without regard to ASCII case.
+std::uint64_t NameHash(std::string_view s);
+bool NamesEqual(std::string_view a, std::string_view b);
+
 struct Line {
   static constexpr std::size_t NoValue = static_cast<std::size_t>(-1);
-  std::string Text;                // without its line end
-  std::size_t ValuePos = NoValue;  // for a key line, the index just after its "="
+  static constexpr std::uint32_t NoOwn = static_cast<std::uint32_t>(-1);
+  std::string_view Text;                 // without its line end
+  std::size_t ValuePos = NoValue;        // for a key line, the index just after its "="
+  std::size_t KeyBegin = 0, KeyLen = 0;  // the trimmed key name
+  std::uint32_t KeyHash = 0;
+  std::uint32_t Own = NoOwn;  // the document's text slot that Text views, when written here
   Eol End = Eol::Lf;
   bool IsKey() const { return ValuePos != NoValue; }
+  std::string_view Key() const { return Text.substr(KeyBegin, KeyLen); }
+  std::string_view Value() const { return Text.substr(ValuePos); }
 };
 
 struct Section {
-  std::string Name;   // trimmed, as the header spells it
-  std::string LName;  // Name lower-cased: the index key
   Line Header;
+  std::size_t NameBegin = 0, NameLen = 0;  // the trimmed name inside Header
+  std::uint64_t Hash = 0;
   std::vector<Line> Lines;
-  std::unordered_map<std::string, std::size_t> Keys;  // lower-cased key -> its first key line
-  std::size_t InsertAt = 0;  // a new key goes here: after the last key line
-  bool FromFile = false;     // part of the text last parsed or committed
-  bool Touched = false;      // changed since then
+  // Open addressing over the key lines (line index + 1; 0 is empty), first of each name only.
+  // Small sections are scanned instead and have none.
+  std::vector<std::uint32_t> KeyIndex;
+  std::size_t IndexedKeys = 0;
+  std::size_t KeyLines = 0;
+  std::size_t InsertAt = 0;     // a new key goes here: lines after it are never keys
+  Section* NextSame = nullptr;  // the next section of the same name, in file order
+  Section* LastSame = nullptr;  // on the first of a name: the last one
+  std::list<Section>::iterator Self;
+  bool FromFile = false;  // part of the text last parsed or committed
+  bool Touched = false;   // changed since then
+  bool Placed = false;    // scratch for merging
+  std::string_view Name() const { return Header.Text.substr(NameBegin, NameLen); }
 };
-
-// Blanks are spaces and tabs, as the profile functions trim them.
-std::string_view TrimBlanks(std::string_view s);
-void LowerAscii(std::string_view s, std::string& out);
 
 class IniDocument {
  public:
-  // Tolerant: any bytes give a document; nothing is ever refused.
-  void Parse(std::string_view bytes);
+  IniDocument() = default;
+  IniDocument(const IniDocument&) = delete;
+  IniDocument& operator=(const IniDocument&) = delete;
+
+  // Tolerant: any bytes give a document; nothing is ever refused. Keeps the bytes.
+  void Parse(std::string bytes);
   std::string Serialize() const;
 
   // The raw text after the key's "=", or nothing when the section or key is missing.
@@ -59,8 +83,8 @@ class IniDocument {
   // Drops every line, and at the next merge every section of the file on disk.
   void Clear();
 
-  // True when the text differs from what was parsed (or last committed).
-  bool Dirty() const { return FCleared || !FTouched.empty(); }
+  // True when something changed since the text was parsed or last committed.
+  bool Dirty() const { return FDirty; }
   // Takes this document's changed sections onto Fresh (the file as it is on disk now) and makes
   // the result this document: sections changed or erased here win, all others come from Fresh.
   void MergeOnto(IniDocument&& fresh);
@@ -69,20 +93,36 @@ class IniDocument {
 
  private:
   using SectionList = std::list<Section>;
-  Section* FindSection(std::string_view section);
-  Section& AppendSection(std::string_view name);
+  Section* FindSection(std::string_view name) const;
+  Section& NewSection();
+  void Register(Section& s);
+  void Link(Section& s);
+  void Unregister(Section& s);
+  void RebuildTable();
+  // The index of the key's line, or NoKey.
+  static constexpr std::size_t NoKey = static_cast<std::size_t>(-1);
+  std::size_t FindKey(const Section& s, std::string_view key, std::uint32_t hash) const;
+  void IndexKey(Section& s, std::size_t line);
+  void BuildKeyIndex(Section& s);
+  void FinishSection(Section* s, std::vector<Line>& lines);
+  void SetOwnText(Line& l, std::string text);
+  void ReleaseOwnText(Line& l);
   void Touch(Section& s);
-  void Reindex();
+  bool IsTouched(std::string_view name) const;
 
+  std::vector<std::unique_ptr<std::string>> FSources;  // the bytes that read lines view
+  std::deque<std::string> FOwn;  // text of lines written here; slots never move
+  std::vector<std::uint32_t> FFreeOwn;
   bool FBom = false;
   Eol FEol = Eol::Lf;           // line end for new lines: the first one found in the file
   std::vector<Line> FPreamble;  // text before the first section
   SectionList FSections;
-  // Sections by lower-cased name, in file order; the first one is read and written.
-  std::unordered_map<std::string, std::vector<SectionList::iterator>> FByName;
-  std::unordered_set<std::string> FTouched;  // lower-cased names of sections changed or erased
+  // Open addressing: the first live section of each name; nullptr empty, Tomb() erased.
+  std::vector<Section*> FTable;
+  std::size_t FTableUsed = 0;
+  std::unordered_set<std::string> FErased;  // lower-cased names of sections erased here
   bool FCleared = false;
-  std::string FScratch, FScratch2;  // lower-casing buffers, so lookups do not allocate
+  bool FDirty = false;
 };
 
 }  // namespace tenax::ini

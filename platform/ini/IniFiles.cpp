@@ -123,6 +123,10 @@ bool ParseInteger(std::string_view s, int& out) {
   return true;
 }
 
+std::size_t BytesHash(std::string_view bytes) {
+  return std::hash<std::string_view>{}(bytes);
+}
+
 std::string& WindowsDirOverride() {
   static std::string dir;
   return dir;
@@ -153,9 +157,12 @@ void ReportDeferred(const EIniFileException& e) {
 struct TIniFile::TState {
   std::string Path;  // the name after the file rule
   bool Loaded = false;
-  int LoadError = 0;        // the file is there but could not be read
-  bool DiskExists = false;  // whether the file existed when Baseline was taken
-  std::string Baseline;     // the bytes the document stands on: as read, or as last committed
+  int LoadError = 0;  // the file is there but could not be read
+  // The file the document stands on, as read or as last committed: whether it existed, and
+  // the size and hash of its bytes, enough to see whether another process has changed it.
+  bool DiskExists = false;
+  std::size_t BaseSize = 0;
+  std::size_t BaseHash = 0;
   IniDocument Doc;
   bool WriteChecked = false;
   bool FailureRaised = false;  // UpdateFile raised for exactly the changes still pending
@@ -196,8 +203,9 @@ void TIniFile::Load() {
   FileBytes fb = ReadIniBytes(F->Path);
   F->LoadError = fb.Error;
   F->DiskExists = fb.Exists && !fb.Error;
-  F->Baseline = std::move(fb.Bytes);
-  F->Doc.Parse(F->Baseline);
+  F->BaseSize = fb.Bytes.size();
+  F->BaseHash = BytesHash(fb.Bytes);
+  F->Doc.Parse(std::move(fb.Bytes));
   F->Loaded = true;
 }
 
@@ -285,20 +293,24 @@ void TIniFile::Commit() {
   if (int e = lock.Acquire(DirName(target), kLockWaitMs)) RaiseWriteError(e);
   FileBytes fresh = ReadIniBytes(target);
   if (fresh.Error) RaiseWriteError(fresh.Error);
-  if (fresh.Exists != F->DiskExists || fresh.Bytes != F->Baseline) {
+  if (fresh.Exists != F->DiskExists || fresh.Bytes.size() != F->BaseSize ||
+      BytesHash(fresh.Bytes) != F->BaseHash) {
     // Another process wrote the file since we read it: keep its sections that we left alone.
     IniDocument disk;
     disk.Parse(fresh.Bytes);
     F->Doc.MergeOnto(std::move(disk));
-    F->Baseline = std::move(fresh.Bytes);
-    F->DiskExists = fresh.Exists;
   }
   std::string out = F->Doc.Serialize();
-  bool changed = F->DiskExists ? out != F->Baseline : !out.empty();
+  bool changed = fresh.Exists ? out != fresh.Bytes : !out.empty();
   if (changed) {
     if (int e = ReplaceFile(target, out, lock)) RaiseWriteError(e);
-    F->Baseline = std::move(out);
     F->DiskExists = true;
+    F->BaseSize = out.size();
+    F->BaseHash = BytesHash(out);
+  } else {
+    F->DiskExists = fresh.Exists;
+    F->BaseSize = fresh.Bytes.size();
+    F->BaseHash = BytesHash(fresh.Bytes);
   }
   F->Doc.MarkCommitted();
   F->FailureRaised = false;

@@ -113,12 +113,12 @@ int CheckWritable(const std::string& target) {
   if (target.empty() || target.back() == '/') return EISDIR;
   std::string dir = DirName(target);
   if (int e = MakeDirs(dir)) return e;
-  if (access(dir.c_str(), W_OK | X_OK) != 0) return errno;
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
   struct stat st;
   if (stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     // A read-only file stays read-only although its folder would let us replace it.
-    if (access(target.c_str(), W_OK) != 0) return errno;
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   } else if (errno != ENOENT) {
     return errno;
   }
