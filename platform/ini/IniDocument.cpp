@@ -1,4 +1,3 @@
-#include <iterator>
 #include <utility>
 
 #include "ini/IniDocument_p.h"
@@ -28,12 +27,6 @@ std::size_t PowerOfTwoAtLeast(std::size_t n) {
   std::size_t p = 16;
   while (p < n) p *= 2;
   return p;
-}
-
-// Marks an erased slot of the section table, so that probing goes on past it.
-Section* Tomb() {
-  static Section tomb;
-  return &tomb;
 }
 
 std::string_view EolText(Eol e) {
@@ -90,6 +83,18 @@ bool NamesEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
+// --- sections ---
+
+Section& SectionStore::Add() {
+  if (FSize == FChunks.size() * kChunk) FChunks.push_back(std::make_unique<Section[]>(kChunk));
+  return (*this)[FSize++];
+}
+
+void SectionStore::Clear() {
+  FChunks.clear();
+  FSize = 0;
+}
+
 // --- own text ---
 
 void IniDocument::SetOwnText(Line& l, std::string text) {
@@ -113,29 +118,40 @@ void IniDocument::ReleaseOwnText(Line& l) {
   l.Own = Line::NoOwn;
 }
 
+void IniDocument::Release(Section& s) {
+  ReleaseOwnText(s.Header);
+  for (Line& l : s.Lines) ReleaseOwnText(l);
+  std::vector<Line>().swap(s.Lines);
+  std::vector<std::uint32_t>().swap(s.KeyIndex);
+}
+
 // --- the section table ---
 
-Section* IniDocument::FindSection(std::string_view name) const {
+Section* IniDocument::FindSection(std::string_view name) {
   if (FTable.empty()) return nullptr;
   const std::uint64_t h = NameHash(name);
+  const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32);
   const std::size_t mask = FTable.size() - 1;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    Section* e = FTable[i];
-    if (!e) return nullptr;
-    if (e != Tomb() && e->Hash == h && NamesEqual(e->Name(), name)) return e;
+    const Slot e = FTable[i];
+    if (e.Index == 0) return nullptr;
+    if (e.Index != kErased && e.Tag == tag) {
+      Section& s = FSections[e.Index - 1];
+      if (NamesEqual(s.Name(), name)) return &s;
+    }
   }
 }
 
 Section& IniDocument::NewSection() {
-  Section& s = FSections.emplace_back();
-  s.Self = std::prev(FSections.end());
+  Section& s = FSections.Add();
+  s.Index = static_cast<std::uint32_t>(FSections.Size() - 1);
   return s;
 }
 
 void IniDocument::Register(Section& s) {
   // At most a quarter full after a rebuild, at most half before the next.
   if ((FTableUsed + 1) * 2 > FTable.size()) {
-    RebuildTable();  // registers every section in the list, S included
+    RebuildTable();  // links every live section, S included
     return;
   }
   Link(s);
@@ -151,27 +167,41 @@ void IniDocument::Link(Section& s) {
   }
   const std::size_t mask = FTable.size() - 1;
   std::size_t i = s.Hash & mask;
-  while (FTable[i] && FTable[i] != Tomb()) i = (i + 1) & mask;
-  if (!FTable[i]) ++FTableUsed;
-  FTable[i] = &s;
+  while (FTable[i].Index != 0 && FTable[i].Index != kErased) i = (i + 1) & mask;
+  if (FTable[i].Index == 0) ++FTableUsed;
+  FTable[i] = {static_cast<std::uint32_t>(s.Hash >> 32), s.Index + 1};
 }
 
 void IniDocument::Unregister(Section& s) {
   const std::size_t mask = FTable.size() - 1;
   std::size_t i = s.Hash & mask;
-  while (FTable[i] != &s) i = (i + 1) & mask;
+  while (FTable[i].Index != s.Index + 1) i = (i + 1) & mask;
   if (s.NextSame) {
-    FTable[i] = s.NextSame;
+    FTable[i].Index = s.NextSame->Index + 1;
     s.NextSame->LastSame = s.LastSame;
   } else {
-    FTable[i] = Tomb();
+    FTable[i].Index = kErased;
   }
 }
 
 void IniDocument::RebuildTable() {
-  FTable.assign(PowerOfTwoAtLeast(4 * (FSections.size() + 1)), nullptr);
+  FTable.assign(PowerOfTwoAtLeast(4 * (FSections.Size() - FErasedCount + 1)), Slot{});
   FTableUsed = 0;
-  for (Section& s : FSections) Link(s);
+  for (std::size_t i = 0; i < FSections.Size(); ++i)
+    if (FSections[i].Live) Link(FSections[i]);
+}
+
+void IniDocument::Compact() {
+  SectionStore live;
+  for (std::size_t i = 0; i < FSections.Size(); ++i) {
+    if (!FSections[i].Live) continue;
+    Section& s = live.Add();
+    s = std::move(FSections[i]);
+    s.Index = static_cast<std::uint32_t>(live.Size() - 1);
+  }
+  FSections = std::move(live);
+  FErasedCount = 0;
+  RebuildTable();
 }
 
 // --- keys ---
@@ -233,7 +263,7 @@ void IniDocument::FinishSection(Section* s, std::vector<Line>& lines) {
   if (!s) return;
   s->Lines.assign(lines.begin(), lines.end());
   lines.clear();
-  s->InsertAt = InsertionPoint(*s);
+  s->InsertAt = static_cast<std::uint32_t>(InsertionPoint(*s));
   if (s->Lines.size() > kScanLimit) BuildKeyIndex(*s);
 }
 
@@ -242,7 +272,8 @@ void IniDocument::Parse(std::string bytes) {
   FOwn.clear();
   FFreeOwn.clear();
   FPreamble.clear();
-  FSections.clear();
+  FSections.Clear();
+  FErasedCount = 0;
   FTable.clear();
   FTableUsed = 0;
   FErased.clear();
@@ -284,8 +315,9 @@ void IniDocument::Parse(std::string bytes) {
       FEol = line.End;
       eolSeen = true;
     }
-
-    std::string_view t = TrimBlanks(line.Text);
+    // A line of 4 GB or more is kept as text, never read as a header or a key.
+    const std::string_view t =
+        line.Text.size() < Line::NoValue ? TrimBlanks(line.Text) : std::string_view();
     if (!t.empty() && t[0] == '[') {
       std::size_t close = t.find(']');
       if (close != std::string_view::npos) {
@@ -293,8 +325,8 @@ void IniDocument::Parse(std::string bytes) {
         Section& s = NewSection();
         std::string_view name = TrimBlanks(t.substr(1, close - 1));
         s.Header = line;
-        s.NameBegin = static_cast<std::size_t>(name.data() - line.Text.data());
-        s.NameLen = name.size();
+        s.NameBegin = static_cast<std::uint32_t>(name.data() - line.Text.data());
+        s.NameLen = static_cast<std::uint32_t>(name.size());
         s.Hash = NameHash(name);
         s.FromFile = true;
         Register(s);
@@ -307,9 +339,9 @@ void IniDocument::Parse(std::string bytes) {
       std::size_t eq = line.Text.find('=');
       if (eq != std::string_view::npos) {
         std::string_view key = TrimBlanks(line.Text.substr(0, eq));
-        line.ValuePos = eq + 1;
-        line.KeyBegin = static_cast<std::size_t>(key.data() - line.Text.data());
-        line.KeyLen = key.size();
+        line.ValuePos = static_cast<std::uint32_t>(eq + 1);
+        line.KeyBegin = static_cast<std::uint32_t>(key.data() - line.Text.data());
+        line.KeyLen = static_cast<std::uint32_t>(key.size());
         line.KeyHash = KeyHashOf(key);
         if (cur) ++cur->KeyLines;
       }
@@ -322,7 +354,9 @@ void IniDocument::Parse(std::string bytes) {
 std::string IniDocument::Serialize() const {
   std::size_t size = kBom.size();
   for (const Line& l : FPreamble) size += l.Text.size() + 2;
-  for (const Section& s : FSections) {
+  for (std::size_t i = 0; i < FSections.Size(); ++i) {
+    const Section& s = FSections[i];
+    if (!s.Live) continue;
     size += s.Header.Text.size() + 2;
     for (const Line& l : s.Lines) size += l.Text.size() + 2;
   }
@@ -338,7 +372,9 @@ std::string IniDocument::Serialize() const {
     open = l.End == Eol::None;
   };
   for (const Line& l : FPreamble) emit(l);
-  for (const Section& s : FSections) {
+  for (std::size_t i = 0; i < FSections.Size(); ++i) {
+    const Section& s = FSections[i];
+    if (!s.Live) continue;
     emit(s.Header);
     for (const Line& l : s.Lines) emit(l);
   }
@@ -346,11 +382,6 @@ std::string IniDocument::Serialize() const {
 }
 
 // --- reading and changing ---
-
-void IniDocument::Touch(Section& s) {
-  s.Touched = true;
-  FDirty = true;
-}
 
 std::optional<std::string_view> IniDocument::RawValue(std::string_view section,
                                                       std::string_view key) {
@@ -371,7 +402,7 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
     SetOwnText(created.Header, std::move(header));
     created.Header.End = FEol;
     created.NameBegin = 1;
-    created.NameLen = section.size();
+    created.NameLen = static_cast<std::uint32_t>(section.size());
     created.Hash = NameHash(section);
     Register(created);
     s = &created;
@@ -381,39 +412,39 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
     Line& l = s->Lines[n];
     // The key keeps its place and its spelling; the line is rewritten as Key=Value.
     const std::string_view spelled = l.Key();
-    if (l.Text.size() == spelled.size() + 1 + value.size() && l.KeyBegin == 0 &&
+    if (l.KeyBegin == 0 && l.Text.size() == spelled.size() + 1 + value.size() &&
         l.Text[spelled.size()] == '=' && l.Text.substr(spelled.size() + 1) == value)
       return false;
     std::string text;
     text.reserve(spelled.size() + 1 + value.size());
     text.append(spelled).append("=").append(value);
-    const std::size_t keyLen = spelled.size();
+    const auto keyLen = static_cast<std::uint32_t>(spelled.size());
     SetOwnText(l, std::move(text));
     l.KeyBegin = 0;
     l.KeyLen = keyLen;
     l.ValuePos = keyLen + 1;
-    Touch(*s);
-    return true;
+  } else {
+    Line l;
+    std::string text;
+    text.reserve(key.size() + 1 + value.size());
+    text.append(key).append("=").append(value);
+    SetOwnText(l, std::move(text));
+    l.KeyLen = static_cast<std::uint32_t>(key.size());
+    l.ValuePos = l.KeyLen + 1;
+    l.KeyHash = h;
+    l.End = FEol;
+    const std::size_t at = s->InsertAt;
+    // Lines after InsertAt are never keys, so no index moves.
+    s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at), l);
+    ++s->InsertAt;
+    ++s->KeyLines;
+    if (!s->KeyIndex.empty())
+      IndexKey(*s, at);
+    else if (s->Lines.size() > kScanLimit)
+      BuildKeyIndex(*s);
   }
-  Line l;
-  std::string text;
-  text.reserve(key.size() + 1 + value.size());
-  text.append(key).append("=").append(value);
-  SetOwnText(l, std::move(text));
-  l.KeyLen = key.size();
-  l.ValuePos = key.size() + 1;
-  l.KeyHash = h;
-  l.End = FEol;
-  const std::size_t at = s->InsertAt;
-  // Lines after InsertAt are never keys, so no index moves.
-  s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at), l);
-  ++s->InsertAt;
-  ++s->KeyLines;
-  if (!s->KeyIndex.empty())
-    IndexKey(*s, at);
-  else if (s->Lines.size() > kScanLimit)
-    BuildKeyIndex(*s);
-  Touch(*s);
+  s->Touched = true;
+  FDirty = true;
   return true;
 }
 
@@ -424,10 +455,11 @@ bool IniDocument::EraseSection(std::string_view section) {
   for (char& c : lower) c = Lower(c);
   FErased.insert(std::move(lower));
   Unregister(*s);
-  ReleaseOwnText(s->Header);
-  for (Line& l : s->Lines) ReleaseOwnText(l);
-  FSections.erase(s->Self);
+  Release(*s);
+  s->Live = false;
   FDirty = true;
+  // Erased sections stay in place until they are the larger part.
+  if (++FErasedCount > 64 && FErasedCount * 2 > FSections.Size()) Compact();
   return true;
 }
 
@@ -437,7 +469,8 @@ bool IniDocument::SectionHasKeys(std::string_view section) {
 }
 
 void IniDocument::Clear() {
-  FSections.clear();
+  FSections.Clear();
+  FErasedCount = 0;
   FTable.clear();
   FTableUsed = 0;
   FPreamble.clear();
@@ -451,7 +484,7 @@ void IniDocument::Clear() {
 
 // --- committing ---
 
-bool IniDocument::IsTouched(std::string_view name) const {
+bool IniDocument::IsTouched(std::string_view name) {
   if (const Section* first = FindSection(name); first && first->Touched) return true;
   if (FErased.empty()) return false;
   std::string lower(name);
@@ -462,36 +495,42 @@ bool IniDocument::IsTouched(std::string_view name) const {
 void IniDocument::MergeOnto(IniDocument&& fresh) {
   // After Clear this document is the whole file: nothing on disk survives it.
   if (FCleared) return;
-  SectionList result;
-  for (auto it = fresh.FSections.begin(); it != fresh.FSections.end();) {
-    auto next = std::next(it);
-    if (!IsTouched(it->Name())) {
-      result.splice(result.end(), fresh.FSections, it);
-    } else if (Section* mine = FindSection(it->Name()); mine && !mine->Placed) {
+  // First the order of the result, while every section stays where it is.
+  std::vector<Section*> order;
+  std::unordered_set<const Section*> namesDone;
+  for (std::size_t i = 0; i < fresh.FSections.Size(); ++i) {
+    Section& f = fresh.FSections[i];
+    if (!IsTouched(f.Name())) {
+      order.push_back(&f);
+    } else if (Section* mine = FindSection(f.Name()); mine && namesDone.insert(mine).second) {
       // Our sections of that name that the disk already had take the place of the disk's.
-      mine->Placed = true;
-      for (Section* m = mine; m; m = m->NextSame)
-        if (m->FromFile) result.splice(result.end(), FSections, m->Self);
+      for (Section* m = mine; m; m = m->NextSame) {
+        if (!m->FromFile) continue;
+        order.push_back(m);
+        m->Placed = true;
+      }
     }
-    it = next;
   }
   // The rest of ours: new sections, and changed ones that the disk no longer has, at the end.
-  for (auto it = FSections.begin(); it != FSections.end();) {
-    auto next = std::next(it);
-    if (IsTouched(it->Name())) result.splice(result.end(), FSections, it);
-    it = next;
+  for (std::size_t i = 0; i < FSections.Size(); ++i) {
+    Section& s = FSections[i];
+    if (!s.Live || s.Placed || !IsTouched(s.Name())) continue;
+    order.push_back(&s);
+    s.Placed = true;
   }
   // What is left of ours was not changed here: the disk's text of it has won.
-  for (Section& s : FSections) {
-    ReleaseOwnText(s.Header);
-    for (Line& l : s.Lines) ReleaseOwnText(l);
+  for (std::size_t i = 0; i < FSections.Size(); ++i)
+    if (FSections[i].Live && !FSections[i].Placed) Release(FSections[i]);
+
+  SectionStore result;
+  for (Section* p : order) {
+    Section& s = result.Add();
+    s = std::move(*p);
+    s.Index = static_cast<std::uint32_t>(result.Size() - 1);
+    s.Placed = false;
   }
-  FSections.clear();
-  FSections.splice(FSections.end(), result);
-  for (auto it = FSections.begin(); it != FSections.end(); ++it) {
-    it->Self = it;
-    it->Placed = false;
-  }
+  FSections = std::move(result);
+  FErasedCount = 0;
   FPreamble = std::move(fresh.FPreamble);
   FBom = fresh.FBom;
   FEol = fresh.FEol;
@@ -503,9 +542,9 @@ void IniDocument::MarkCommitted() {
   FErased.clear();
   FCleared = false;
   FDirty = false;
-  for (Section& s : FSections) {
-    s.FromFile = true;
-    s.Touched = false;
+  for (std::size_t i = 0; i < FSections.Size(); ++i) {
+    FSections[i].FromFile = true;
+    FSections[i].Touched = false;
   }
 }
 

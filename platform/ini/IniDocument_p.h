@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,11 +26,11 @@ std::uint64_t NameHash(std::string_view s);
 bool NamesEqual(std::string_view a, std::string_view b);
 
 struct Line {
-  static constexpr std::size_t NoValue = static_cast<std::size_t>(-1);
+  static constexpr std::uint32_t NoValue = static_cast<std::uint32_t>(-1);
   static constexpr std::uint32_t NoOwn = static_cast<std::uint32_t>(-1);
-  std::string_view Text;                 // without its line end
-  std::size_t ValuePos = NoValue;        // for a key line, the index just after its "="
-  std::size_t KeyBegin = 0, KeyLen = 0;  // the trimmed key name
+  std::string_view Text;                   // without its line end
+  std::uint32_t ValuePos = NoValue;        // for a key line, the index just after its "="
+  std::uint32_t KeyBegin = 0, KeyLen = 0;  // the trimmed key name
   std::uint32_t KeyHash = 0;
   std::uint32_t Own = NoOwn;  // the document's text slot that Text views, when written here
   Eol End = Eol::Lf;
@@ -42,22 +41,38 @@ struct Line {
 
 struct Section {
   Line Header;
-  std::size_t NameBegin = 0, NameLen = 0;  // the trimmed name inside Header
+  std::uint32_t NameBegin = 0, NameLen = 0;  // the trimmed name inside Header
   std::uint64_t Hash = 0;
   std::vector<Line> Lines;
   // Open addressing over the key lines (line index + 1; 0 is empty), first of each name only.
   // Small sections are scanned instead and have none.
   std::vector<std::uint32_t> KeyIndex;
-  std::size_t IndexedKeys = 0;
-  std::size_t KeyLines = 0;
-  std::size_t InsertAt = 0;     // a new key goes here: lines after it are never keys
-  Section* NextSame = nullptr;  // the next section of the same name, in file order
+  std::uint32_t IndexedKeys = 0;
+  std::uint32_t KeyLines = 0;
+  std::uint32_t InsertAt = 0;   // a new key goes here: lines after it are never keys
+  std::uint32_t Index = 0;      // place in the document's sections
+  Section* NextSame = nullptr;  // the next live section of the same name, in file order
   Section* LastSame = nullptr;  // on the first of a name: the last one
-  std::list<Section>::iterator Self;
-  bool FromFile = false;  // part of the text last parsed or committed
-  bool Touched = false;   // changed since then
-  bool Placed = false;    // scratch for merging
+  bool Live = true;             // false once erased
+  bool FromFile = false;        // part of the text last parsed or committed
+  bool Touched = false;         // changed since then
+  bool Placed = false;          // scratch for merging
   std::string_view Name() const { return Header.Text.substr(NameBegin, NameLen); }
+};
+
+// Sections in file order, in chunks: an index or pointer stays valid while sections are added.
+class SectionStore {
+ public:
+  std::size_t Size() const { return FSize; }
+  Section& operator[](std::size_t i) { return FChunks[i / kChunk][i % kChunk]; }
+  const Section& operator[](std::size_t i) const { return FChunks[i / kChunk][i % kChunk]; }
+  Section& Add();
+  void Clear();
+
+ private:
+  static constexpr std::size_t kChunk = 256;
+  std::vector<std::unique_ptr<Section[]>> FChunks;
+  std::size_t FSize = 0;
 };
 
 class IniDocument {
@@ -92,23 +107,31 @@ class IniDocument {
   void MarkCommitted();
 
  private:
-  using SectionList = std::list<Section>;
-  Section* FindSection(std::string_view name) const;
+  // A slot of the section table: the top half of the name's hash, so that probing rarely
+  // touches a section, and the section's index + 1 (0 empty, kErased erased).
+  struct Slot {
+    std::uint32_t Tag = 0;
+    std::uint32_t Index = 0;
+  };
+  static constexpr std::uint32_t kErased = static_cast<std::uint32_t>(-1);
+  // The index of a key's line, or NoKey.
+  static constexpr std::size_t NoKey = static_cast<std::size_t>(-1);
+
+  Section* FindSection(std::string_view name);
   Section& NewSection();
   void Register(Section& s);
   void Link(Section& s);
   void Unregister(Section& s);
   void RebuildTable();
-  // The index of the key's line, or NoKey.
-  static constexpr std::size_t NoKey = static_cast<std::size_t>(-1);
+  void Compact();
   std::size_t FindKey(const Section& s, std::string_view key, std::uint32_t hash) const;
   void IndexKey(Section& s, std::size_t line);
   void BuildKeyIndex(Section& s);
   void FinishSection(Section* s, std::vector<Line>& lines);
   void SetOwnText(Line& l, std::string text);
   void ReleaseOwnText(Line& l);
-  void Touch(Section& s);
-  bool IsTouched(std::string_view name) const;
+  void Release(Section& s);
+  bool IsTouched(std::string_view name);
 
   std::vector<std::unique_ptr<std::string>> FSources;  // the bytes that read lines view
   std::deque<std::string> FOwn;  // text of lines written here; slots never move
@@ -116,9 +139,9 @@ class IniDocument {
   bool FBom = false;
   Eol FEol = Eol::Lf;           // line end for new lines: the first one found in the file
   std::vector<Line> FPreamble;  // text before the first section
-  SectionList FSections;
-  // Open addressing: the first live section of each name; nullptr empty, Tomb() erased.
-  std::vector<Section*> FTable;
+  SectionStore FSections;       // erased ones included, until compacted
+  std::size_t FErasedCount = 0;
+  std::vector<Slot> FTable;  // the first live section of each name
   std::size_t FTableUsed = 0;
   std::unordered_set<std::string> FErased;  // lower-cased names of sections erased here
   bool FCleared = false;

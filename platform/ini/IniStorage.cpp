@@ -74,18 +74,21 @@ FileBytes ReadIniBytes(const std::string& path) {
   } else if (!S_ISREG(st.st_mode)) {
     r.Error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   } else {
-    r.Bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
+    // Straight into the string; a file that grows meanwhile is read to its end all the same.
+    std::size_t got = 0;
+    r.Bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
-      ssize_t n = read(fd, buf, sizeof buf);
+      if (got == r.Bytes.size()) r.Bytes.resize(r.Bytes.size() * 2);
+      ssize_t n = read(fd, r.Bytes.data() + got, r.Bytes.size() - got);
       if (n < 0) {
         if (errno == EINTR) continue;
         r.Error = errno;
         break;
       }
       if (n == 0) break;
-      r.Bytes.append(buf, static_cast<std::size_t>(n));
+      got += static_cast<std::size_t>(n);
     }
+    r.Bytes.resize(got);
   }
   close(fd);
   if (r.Error) r.Bytes.clear();
