@@ -12,7 +12,10 @@
 #include "ini/IniDocument_p.h"
 #include "ini/IniStorage_p.h"
 
-using namespace tenax::ini;
+using tenax::ini::FileBytes;
+using tenax::ini::FolderLock;
+using tenax::ini::IniDocument;
+using tenax::ini::TrimBlanks;
 
 namespace {
 
@@ -200,7 +203,7 @@ void TIniFile::RaiseWriteError(int Error) {
 
 void TIniFile::Load() {
   if (F->Loaded) return;
-  FileBytes fb = ReadIniBytes(F->Path);
+  FileBytes fb = tenax::ini::ReadIniBytes(F->Path);
   F->LoadError = fb.Error;
   F->DiskExists = fb.Exists && !fb.Error;
   F->BaseSize = fb.Bytes.size();
@@ -215,8 +218,8 @@ void TIniFile::CheckWrite() {
   // A file we could not read would be replaced by our few lines: refuse to write it.
   if (F->LoadError) RaiseWriteError(F->LoadError);
   std::string target;
-  if (int e = ResolveTarget(F->Path, target)) RaiseWriteError(e);
-  if (int e = CheckWritable(target)) RaiseWriteError(e);
+  if (int e = tenax::ini::ResolveTarget(F->Path, target)) RaiseWriteError(e);
+  if (int e = tenax::ini::CheckWritable(target)) RaiseWriteError(e);
   F->WriteChecked = true;
 }
 
@@ -288,29 +291,28 @@ void TIniFile::UpdateFile() {
 
 void TIniFile::Commit() {
   std::string target;
-  if (int e = ResolveTarget(F->Path, target)) RaiseWriteError(e);
+  if (int e = tenax::ini::ResolveTarget(F->Path, target)) RaiseWriteError(e);
   FolderLock lock;
-  if (int e = lock.Acquire(DirName(target), kLockWaitMs)) RaiseWriteError(e);
-  FileBytes fresh = ReadIniBytes(target);
+  if (int e = lock.Acquire(tenax::ini::DirName(target), kLockWaitMs)) RaiseWriteError(e);
+  FileBytes fresh = tenax::ini::ReadIniBytes(target);
   if (fresh.Error) RaiseWriteError(fresh.Error);
+  const std::size_t freshHash = BytesHash(fresh.Bytes);
   if (fresh.Exists != F->DiskExists || fresh.Bytes.size() != F->BaseSize ||
-      BytesHash(fresh.Bytes) != F->BaseHash) {
+      freshHash != F->BaseHash) {
     // Another process wrote the file since we read it: keep its sections that we left alone.
     IniDocument disk;
     disk.Parse(fresh.Bytes);
     F->Doc.MergeOnto(std::move(disk));
+    F->DiskExists = fresh.Exists;
+    F->BaseSize = fresh.Bytes.size();
+    F->BaseHash = freshHash;
   }
   std::string out = F->Doc.Serialize();
-  bool changed = fresh.Exists ? out != fresh.Bytes : !out.empty();
-  if (changed) {
-    if (int e = ReplaceFile(target, out, lock)) RaiseWriteError(e);
+  if (fresh.Exists ? out != fresh.Bytes : !out.empty()) {
+    if (int e = tenax::ini::ReplaceFile(target, out, lock)) RaiseWriteError(e);
     F->DiskExists = true;
     F->BaseSize = out.size();
     F->BaseHash = BytesHash(out);
-  } else {
-    F->DiskExists = fresh.Exists;
-    F->BaseSize = fresh.Bytes.size();
-    F->BaseHash = BytesHash(fresh.Bytes);
   }
   F->Doc.MarkCommitted();
   F->FailureRaised = false;
