@@ -1,4 +1,3 @@
-#include <iterator>
 #include <utility>
 
 #include "ini/IniDocument_p.h"
@@ -8,9 +7,26 @@ namespace tenax::ini {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// Sections of at most this many lines are scanned; longer ones get a key index.
+constexpr std::size_t kScanLimit = 16;
+
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
+}
+
+std::uint32_t KeyHashOf(std::string_view key) {
+  std::uint64_t h = NameHash(key);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::size_t PowerOfTwoAtLeast(std::size_t n) {
+  std::size_t p = 16;
+  while (p < n) p *= 2;
+  return p;
 }
 
 std::string_view EolText(Eol e) {
@@ -48,36 +64,240 @@ std::string_view TrimBlanks(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-void LowerAscii(std::string_view s, std::string& out) {
-  out.resize(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+std::uint64_t NameHash(std::string_view s) {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the lower-cased bytes
+  for (char c : s) {
+    h ^= static_cast<unsigned char>(Lower(c));
+    h *= 1099511628211ull;
+  }
+  // FNV's low bits mix poorly, and the tables index by them.
+  h ^= h >> 32;
+  h *= 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+bool NamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+// --- sections ---
+
+Section& SectionStore::Add() {
+  if (FSize == FChunks.size() * kChunk) FChunks.push_back(std::make_unique<Section[]>(kChunk));
+  return (*this)[FSize++];
+}
+
+void SectionStore::Clear() {
+  FChunks.clear();
+  FSize = 0;
+}
+
+// --- own text ---
+
+void IniDocument::SetOwnText(Line& l, std::string text) {
+  if (l.Own == Line::NoOwn) {
+    if (!FFreeOwn.empty()) {
+      l.Own = FFreeOwn.back();
+      FFreeOwn.pop_back();
+    } else {
+      l.Own = static_cast<std::uint32_t>(FOwn.size());
+      FOwn.emplace_back();
+    }
+  }
+  FOwn[l.Own] = std::move(text);
+  l.Text = FOwn[l.Own];
+}
+
+void IniDocument::ReleaseOwnText(Line& l) {
+  if (l.Own == Line::NoOwn) return;
+  std::string().swap(FOwn[l.Own]);
+  FFreeOwn.push_back(l.Own);
+  l.Own = Line::NoOwn;
+}
+
+void IniDocument::Release(Section& s) {
+  ReleaseOwnText(s.Header);
+  for (Line& l : s.Lines) ReleaseOwnText(l);
+  std::vector<Line>().swap(s.Lines);
+  std::vector<std::uint32_t>().swap(s.KeyIndex);
+}
+
+// --- the section table ---
+
+Section* IniDocument::FindSection(std::string_view name) {
+  if (FTable.empty()) return nullptr;
+  const std::uint64_t h = NameHash(name);
+  const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32);
+  const std::size_t mask = FTable.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot e = FTable[i];
+    if (e.Index == 0) return nullptr;
+    if (e.Index != kErased && e.Tag == tag) {
+      Section& s = FSections[e.Index - 1];
+      if (NamesEqual(s.Name(), name)) return &s;
+    }
   }
 }
 
-void IniDocument::Parse(std::string_view b) {
+Section& IniDocument::NewSection() {
+  Section& s = FSections.Add();
+  s.Index = static_cast<std::uint32_t>(FSections.Size() - 1);
+  return s;
+}
+
+void IniDocument::Register(Section& s) {
+  // At most a quarter full after a rebuild, at most half before the next.
+  if ((FTableUsed + 1) * 2 > FTable.size()) {
+    RebuildTable();  // links every live section, S included
+    return;
+  }
+  Link(s);
+}
+
+void IniDocument::Link(Section& s) {
+  s.NextSame = nullptr;
+  s.LastSame = &s;
+  if (Section* first = FindSection(s.Name())) {
+    first->LastSame->NextSame = &s;
+    first->LastSame = &s;
+    return;
+  }
+  const std::size_t mask = FTable.size() - 1;
+  std::size_t i = s.Hash & mask;
+  while (FTable[i].Index != 0 && FTable[i].Index != kErased) i = (i + 1) & mask;
+  if (FTable[i].Index == 0) ++FTableUsed;
+  FTable[i] = {static_cast<std::uint32_t>(s.Hash >> 32), s.Index + 1};
+}
+
+void IniDocument::Unregister(Section& s) {
+  const std::size_t mask = FTable.size() - 1;
+  std::size_t i = s.Hash & mask;
+  while (FTable[i].Index != s.Index + 1) i = (i + 1) & mask;
+  if (s.NextSame) {
+    FTable[i].Index = s.NextSame->Index + 1;
+    s.NextSame->LastSame = s.LastSame;
+  } else {
+    FTable[i].Index = kErased;
+  }
+}
+
+void IniDocument::RebuildTable() {
+  FTable.assign(PowerOfTwoAtLeast(4 * (FSections.Size() - FErasedCount + 1)), Slot{});
+  FTableUsed = 0;
+  for (std::size_t i = 0; i < FSections.Size(); ++i)
+    if (FSections[i].Live) Link(FSections[i]);
+}
+
+void IniDocument::Compact() {
+  SectionStore live;
+  for (std::size_t i = 0; i < FSections.Size(); ++i) {
+    if (!FSections[i].Live) continue;
+    Section& s = live.Add();
+    s = std::move(FSections[i]);
+    s.Index = static_cast<std::uint32_t>(live.Size() - 1);
+  }
+  FSections = std::move(live);
+  FErasedCount = 0;
+  RebuildTable();
+}
+
+// --- keys ---
+
+std::size_t IniDocument::FindKey(const Section& s, std::string_view key, std::uint32_t h) const {
+  if (s.KeyIndex.empty()) {
+    for (std::size_t n = 0; n < s.Lines.size(); ++n) {
+      const Line& l = s.Lines[n];
+      if (l.IsKey() && l.KeyHash == h && NamesEqual(l.Key(), key)) return n;
+    }
+    return NoKey;
+  }
+  const std::size_t mask = s.KeyIndex.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    std::uint32_t e = s.KeyIndex[i];
+    if (!e) return NoKey;
+    const Line& l = s.Lines[e - 1];
+    if (l.KeyHash == h && NamesEqual(l.Key(), key)) return e - 1;
+  }
+}
+
+void IniDocument::BuildKeyIndex(Section& s) {
+  s.KeyIndex.assign(PowerOfTwoAtLeast(4 * (s.KeyLines + 1)), 0);
+  s.IndexedKeys = 0;
+  const std::size_t mask = s.KeyIndex.size() - 1;
+  for (std::size_t n = 0; n < s.Lines.size(); ++n) {
+    const Line& l = s.Lines[n];
+    if (!l.IsKey()) continue;
+    std::size_t i = l.KeyHash & mask;
+    bool duplicate = false;
+    for (; s.KeyIndex[i]; i = (i + 1) & mask) {
+      const Line& other = s.Lines[s.KeyIndex[i] - 1];
+      if (other.KeyHash == l.KeyHash && NamesEqual(other.Key(), l.Key())) {
+        duplicate = true;  // the first of a name is the one read and written
+        break;
+      }
+    }
+    if (duplicate) continue;
+    s.KeyIndex[i] = static_cast<std::uint32_t>(n + 1);
+    ++s.IndexedKeys;
+  }
+}
+
+void IniDocument::IndexKey(Section& s, std::size_t line) {
+  if ((s.IndexedKeys + 1) * 2 > s.KeyIndex.size()) {
+    BuildKeyIndex(s);  // takes in the new line too
+    return;
+  }
+  const std::size_t mask = s.KeyIndex.size() - 1;
+  std::size_t i = s.Lines[line].KeyHash & mask;
+  while (s.KeyIndex[i]) i = (i + 1) & mask;
+  s.KeyIndex[i] = static_cast<std::uint32_t>(line + 1);
+  ++s.IndexedKeys;
+}
+
+// --- parsing and writing out ---
+
+void IniDocument::FinishSection(Section* s, std::vector<Line>& lines) {
+  if (!s) return;
+  s->Lines.assign(lines.begin(), lines.end());
+  lines.clear();
+  s->InsertAt = static_cast<std::uint32_t>(InsertionPoint(*s));
+  if (s->Lines.size() > kScanLimit) BuildKeyIndex(*s);
+}
+
+void IniDocument::Parse(std::string bytes) {
+  FSources.clear();
+  FOwn.clear();
+  FFreeOwn.clear();
+  FPreamble.clear();
+  FSections.Clear();
+  FErasedCount = 0;
+  FTable.clear();
+  FTableUsed = 0;
+  FErased.clear();
+  FCleared = false;
+  FDirty = false;
   FBom = false;
   FEol = Eol::Lf;
-  FPreamble.clear();
-  FSections.clear();
-  FByName.clear();
-  FTouched.clear();
-  FCleared = false;
 
+  FSources.push_back(std::make_unique<std::string>(std::move(bytes)));
+  std::string_view b = *FSources.back();
   if (b.substr(0, kBom.size()) == kBom) {
     FBom = true;
     b.remove_prefix(kBom.size());
   }
   bool eolSeen = false;
   Section* cur = nullptr;
+  std::vector<Line> lines;  // the current section's, moved in when it ends
   std::size_t i = 0;
   const std::size_t n = b.size();
   while (i < n) {
     std::size_t e = i;
     while (e < n && b[e] != '\n' && b[e] != '\r') ++e;
     Line line;
-    line.Text.assign(b.data() + i, e - i);
+    line.Text = b.substr(i, e - i);
     if (e == n) {
       line.End = Eol::None;
       i = n;
@@ -95,18 +315,21 @@ void IniDocument::Parse(std::string_view b) {
       FEol = line.End;
       eolSeen = true;
     }
-
-    std::string_view t = TrimBlanks(line.Text);
+    // A line of 4 GB or more is kept as text, never read as a header or a key.
+    const std::string_view t =
+        line.Text.size() < Line::NoValue ? TrimBlanks(line.Text) : std::string_view();
     if (!t.empty() && t[0] == '[') {
       std::size_t close = t.find(']');
       if (close != std::string_view::npos) {
-        if (cur) cur->InsertAt = InsertionPoint(*cur);
-        Section& s = FSections.emplace_back();
-        s.Name = std::string(TrimBlanks(t.substr(1, close - 1)));
-        LowerAscii(s.Name, s.LName);
-        s.Header = std::move(line);
+        FinishSection(cur, lines);
+        Section& s = NewSection();
+        std::string_view name = TrimBlanks(t.substr(1, close - 1));
+        s.Header = line;
+        s.NameBegin = static_cast<std::uint32_t>(name.data() - line.Text.data());
+        s.NameLen = static_cast<std::uint32_t>(name.size());
+        s.Hash = NameHash(name);
         s.FromFile = true;
-        FByName[s.LName].push_back(std::prev(FSections.end()));
+        Register(s);
         cur = &s;
         continue;
       }
@@ -114,25 +337,26 @@ void IniDocument::Parse(std::string_view b) {
     // A comment, even one holding "=", is no key; a line without "=" is none either.
     if (!t.empty() && t[0] != ';') {
       std::size_t eq = line.Text.find('=');
-      if (eq != std::string::npos) line.ValuePos = eq + 1;
+      if (eq != std::string_view::npos) {
+        std::string_view key = TrimBlanks(line.Text.substr(0, eq));
+        line.ValuePos = static_cast<std::uint32_t>(eq + 1);
+        line.KeyBegin = static_cast<std::uint32_t>(key.data() - line.Text.data());
+        line.KeyLen = static_cast<std::uint32_t>(key.size());
+        line.KeyHash = KeyHashOf(key);
+        if (cur) ++cur->KeyLines;
+      }
     }
-    if (!cur) {
-      FPreamble.push_back(std::move(line));
-      continue;
-    }
-    if (line.IsKey()) {
-      LowerAscii(TrimBlanks(std::string_view(line.Text).substr(0, line.ValuePos - 1)), FScratch);
-      cur->Keys.try_emplace(FScratch, cur->Lines.size());
-    }
-    cur->Lines.push_back(std::move(line));
+    (cur ? lines : FPreamble).push_back(line);
   }
-  if (cur) cur->InsertAt = InsertionPoint(*cur);
+  FinishSection(cur, lines);
 }
 
 std::string IniDocument::Serialize() const {
   std::size_t size = kBom.size();
   for (const Line& l : FPreamble) size += l.Text.size() + 2;
-  for (const Section& s : FSections) {
+  for (std::size_t i = 0; i < FSections.Size(); ++i) {
+    const Section& s = FSections[i];
+    if (!s.Live) continue;
     size += s.Header.Text.size() + 2;
     for (const Line& l : s.Lines) size += l.Text.size() + 2;
   }
@@ -148,149 +372,179 @@ std::string IniDocument::Serialize() const {
     open = l.End == Eol::None;
   };
   for (const Line& l : FPreamble) emit(l);
-  for (const Section& s : FSections) {
+  for (std::size_t i = 0; i < FSections.Size(); ++i) {
+    const Section& s = FSections[i];
+    if (!s.Live) continue;
     emit(s.Header);
     for (const Line& l : s.Lines) emit(l);
   }
   return out;
 }
 
-Section* IniDocument::FindSection(std::string_view section) {
-  LowerAscii(section, FScratch);
-  auto it = FByName.find(FScratch);
-  if (it == FByName.end() || it->second.empty()) return nullptr;
-  return &*it->second.front();
-}
-
-void IniDocument::Touch(Section& s) {
-  if (s.Touched) return;
-  s.Touched = true;
-  FTouched.insert(s.LName);
-}
-
-Section& IniDocument::AppendSection(std::string_view name) {
-  Section& s = FSections.emplace_back();
-  s.Name = std::string(name);
-  LowerAscii(s.Name, s.LName);
-  s.Header.Text = "[" + s.Name + "]";
-  s.Header.End = FEol;
-  FByName[s.LName].push_back(std::prev(FSections.end()));
-  Touch(s);
-  return s;
-}
+// --- reading and changing ---
 
 std::optional<std::string_view> IniDocument::RawValue(std::string_view section,
                                                       std::string_view key) {
-  Section* s = FindSection(section);
+  const Section* s = FindSection(section);
   if (!s) return std::nullopt;
-  LowerAscii(key, FScratch2);
-  auto it = s->Keys.find(FScratch2);
-  if (it == s->Keys.end()) return std::nullopt;
-  const Line& l = s->Lines[it->second];
-  return std::string_view(l.Text).substr(l.ValuePos);
+  const std::size_t n = FindKey(*s, key, KeyHashOf(key));
+  if (n == NoKey) return std::nullopt;
+  return s->Lines[n].Value();
 }
 
 bool IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
   Section* s = FindSection(section);
-  if (!s) s = &AppendSection(section);
-  LowerAscii(key, FScratch2);
-  auto it = s->Keys.find(FScratch2);
-  if (it != s->Keys.end()) {
-    Line& l = s->Lines[it->second];
+  if (!s) {
+    Section& created = NewSection();
+    std::string header;
+    header.reserve(section.size() + 2);
+    header.append("[").append(section).append("]");
+    SetOwnText(created.Header, std::move(header));
+    created.Header.End = FEol;
+    created.NameBegin = 1;
+    created.NameLen = static_cast<std::uint32_t>(section.size());
+    created.Hash = NameHash(section);
+    Register(created);
+    s = &created;
+  }
+  const std::uint32_t h = KeyHashOf(key);
+  if (const std::size_t n = FindKey(*s, key, h); n != NoKey) {
+    Line& l = s->Lines[n];
     // The key keeps its place and its spelling; the line is rewritten as Key=Value.
-    std::string_view spelled = TrimBlanks(std::string_view(l.Text).substr(0, l.ValuePos - 1));
-    if (l.Text.size() == spelled.size() + 1 + value.size() &&
-        std::string_view(l.Text).substr(0, spelled.size()) == spelled &&
-        std::string_view(l.Text).substr(spelled.size() + 1) == value)
+    const std::string_view spelled = l.Key();
+    if (l.KeyBegin == 0 && l.Text.size() == spelled.size() + 1 + value.size() &&
+        l.Text[spelled.size()] == '=' && l.Text.substr(spelled.size() + 1) == value)
       return false;
     std::string text;
     text.reserve(spelled.size() + 1 + value.size());
     text.append(spelled).append("=").append(value);
-    l.ValuePos = spelled.size() + 1;
-    l.Text = std::move(text);
-    Touch(*s);
-    return true;
+    const auto keyLen = static_cast<std::uint32_t>(spelled.size());
+    SetOwnText(l, std::move(text));
+    l.KeyBegin = 0;
+    l.KeyLen = keyLen;
+    l.ValuePos = keyLen + 1;
+  } else {
+    Line l;
+    std::string text;
+    text.reserve(key.size() + 1 + value.size());
+    text.append(key).append("=").append(value);
+    SetOwnText(l, std::move(text));
+    l.KeyLen = static_cast<std::uint32_t>(key.size());
+    l.ValuePos = l.KeyLen + 1;
+    l.KeyHash = h;
+    l.End = FEol;
+    const std::size_t at = s->InsertAt;
+    // Lines after InsertAt are never keys, so no index moves.
+    s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at), l);
+    ++s->InsertAt;
+    ++s->KeyLines;
+    if (!s->KeyIndex.empty())
+      IndexKey(*s, at);
+    else if (s->Lines.size() > kScanLimit)
+      BuildKeyIndex(*s);
   }
-  Line l;
-  l.Text.reserve(key.size() + 1 + value.size());
-  l.Text.append(key).append("=").append(value);
-  l.ValuePos = key.size() + 1;
-  l.End = FEol;
-  // Lines after InsertAt are never keys, so no index moves.
-  s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(s->InsertAt), std::move(l));
-  s->Keys.emplace(FScratch2, s->InsertAt);
-  ++s->InsertAt;
-  Touch(*s);
+  s->Touched = true;
+  FDirty = true;
   return true;
 }
 
 bool IniDocument::EraseSection(std::string_view section) {
-  LowerAscii(section, FScratch);
-  auto it = FByName.find(FScratch);
-  if (it == FByName.end() || it->second.empty()) return false;
-  FTouched.insert(it->first);
-  auto victim = it->second.front();
-  it->second.erase(it->second.begin());
-  if (it->second.empty()) FByName.erase(it);
-  FSections.erase(victim);
+  Section* s = FindSection(section);
+  if (!s) return false;
+  std::string lower(s->Name());
+  for (char& c : lower) c = Lower(c);
+  FErased.insert(std::move(lower));
+  Unregister(*s);
+  Release(*s);
+  s->Live = false;
+  FDirty = true;
+  // Erased sections stay in place until they are the larger part.
+  if (++FErasedCount > 64 && FErasedCount * 2 > FSections.Size()) Compact();
   return true;
 }
 
 bool IniDocument::SectionHasKeys(std::string_view section) {
-  Section* s = FindSection(section);
-  return s && !s->Keys.empty();
+  const Section* s = FindSection(section);
+  return s && s->KeyLines > 0;
 }
 
 void IniDocument::Clear() {
+  FSections.Clear();
+  FErasedCount = 0;
+  FTable.clear();
+  FTableUsed = 0;
   FPreamble.clear();
-  FSections.clear();
-  FByName.clear();
-  FTouched.clear();
+  FOwn.clear();
+  FFreeOwn.clear();
+  FSources.clear();
+  FErased.clear();
   FCleared = true;
+  FDirty = true;
 }
 
-void IniDocument::Reindex() {
-  FByName.clear();
-  for (auto it = FSections.begin(); it != FSections.end(); ++it) FByName[it->LName].push_back(it);
+// --- committing ---
+
+bool IniDocument::IsTouched(std::string_view name) {
+  if (const Section* first = FindSection(name); first && first->Touched) return true;
+  if (FErased.empty()) return false;
+  std::string lower(name);
+  for (char& c : lower) c = Lower(c);
+  return FErased.count(lower) != 0;
 }
 
 void IniDocument::MergeOnto(IniDocument&& fresh) {
   // After Clear this document is the whole file: nothing on disk survives it.
   if (FCleared) return;
-  SectionList result;
-  std::unordered_set<std::string> placed;
-  for (auto it = fresh.FSections.begin(); it != fresh.FSections.end();) {
-    auto next = std::next(it);
-    if (!FTouched.count(it->LName)) {
-      result.splice(result.end(), fresh.FSections, it);
-    } else if (placed.insert(it->LName).second) {
+  // First the order of the result, while every section stays where it is.
+  std::vector<Section*> order;
+  std::unordered_set<const Section*> namesDone;
+  for (std::size_t i = 0; i < fresh.FSections.Size(); ++i) {
+    Section& f = fresh.FSections[i];
+    if (!IsTouched(f.Name())) {
+      order.push_back(&f);
+    } else if (Section* mine = FindSection(f.Name()); mine && namesDone.insert(mine).second) {
       // Our sections of that name that the disk already had take the place of the disk's.
-      auto mine = FByName.find(it->LName);
-      if (mine != FByName.end())
-        for (auto m : mine->second)
-          if (m->FromFile) result.splice(result.end(), FSections, m);
+      for (Section* m = mine; m; m = m->NextSame) {
+        if (!m->FromFile) continue;
+        order.push_back(m);
+        m->Placed = true;
+      }
     }
-    it = next;
   }
   // The rest of ours: new sections, and changed ones that the disk no longer has, at the end.
-  for (auto it = FSections.begin(); it != FSections.end();) {
-    auto next = std::next(it);
-    if (FTouched.count(it->LName)) result.splice(result.end(), FSections, it);
-    it = next;
+  for (std::size_t i = 0; i < FSections.Size(); ++i) {
+    Section& s = FSections[i];
+    if (!s.Live || s.Placed || !IsTouched(s.Name())) continue;
+    order.push_back(&s);
+    s.Placed = true;
+  }
+  // What is left of ours was not changed here: the disk's text of it has won.
+  for (std::size_t i = 0; i < FSections.Size(); ++i)
+    if (FSections[i].Live && !FSections[i].Placed) Release(FSections[i]);
+
+  SectionStore result;
+  for (Section* p : order) {
+    Section& s = result.Add();
+    s = std::move(*p);
+    s.Index = static_cast<std::uint32_t>(result.Size() - 1);
+    s.Placed = false;
   }
   FSections = std::move(result);
+  FErasedCount = 0;
   FPreamble = std::move(fresh.FPreamble);
   FBom = fresh.FBom;
   FEol = fresh.FEol;
-  Reindex();
+  for (auto& source : fresh.FSources) FSources.push_back(std::move(source));
+  RebuildTable();
 }
 
 void IniDocument::MarkCommitted() {
-  FTouched.clear();
+  FErased.clear();
   FCleared = false;
-  for (Section& s : FSections) {
-    s.FromFile = true;
-    s.Touched = false;
+  FDirty = false;
+  for (std::size_t i = 0; i < FSections.Size(); ++i) {
+    FSections[i].FromFile = true;
+    FSections[i].Touched = false;
   }
 }
 

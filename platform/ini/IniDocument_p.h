@@ -1,14 +1,16 @@
 #pragma once
-// The text of one INI file held in memory: the lines as they were read, plus hash indexes from
-// lower-cased section and key names to those lines, so that every lookup and change costs O(1)
-// whatever the size of the file. Lines the reader does not understand are kept byte for byte.
-// No I/O here; TIniFile loads and commits.
+// The text of one INI file held in memory: the lines as they were read, plus flat hash indexes
+// from section and key names (ASCII case ignored) to those lines, so that a lookup or a change
+// costs O(1) whatever the size of the file. Lines that were read stay views into the bytes read;
+// only lines written here own text. Lines the reader does not understand are kept byte for byte.
+// No I/O here: TIniFile loads and commits.
 #include <cstddef>
-#include <list>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -17,33 +19,70 @@ namespace tenax::ini {
 // How a line ended in the file; kept per line so that untouched lines keep their bytes.
 enum class Eol : unsigned char { None, Lf, CrLf, Cr };
 
+// Blanks are spaces and tabs, as the profile functions trim them.
+std::string_view TrimBlanks(std::string_view s);
+// Names compare and hash without regard to ASCII case.
+std::uint64_t NameHash(std::string_view s);
+bool NamesEqual(std::string_view a, std::string_view b);
+
 struct Line {
-  static constexpr std::size_t NoValue = static_cast<std::size_t>(-1);
-  std::string Text;                // without its line end
-  std::size_t ValuePos = NoValue;  // for a key line, the index just after its "="
+  static constexpr std::uint32_t NoValue = static_cast<std::uint32_t>(-1);
+  static constexpr std::uint32_t NoOwn = static_cast<std::uint32_t>(-1);
+  std::string_view Text;                   // without its line end
+  std::uint32_t ValuePos = NoValue;        // for a key line, the index just after its "="
+  std::uint32_t KeyBegin = 0, KeyLen = 0;  // the trimmed key name
+  std::uint32_t KeyHash = 0;
+  std::uint32_t Own = NoOwn;  // the document's text slot that Text views, when written here
   Eol End = Eol::Lf;
   bool IsKey() const { return ValuePos != NoValue; }
+  std::string_view Key() const { return Text.substr(KeyBegin, KeyLen); }
+  std::string_view Value() const { return Text.substr(ValuePos); }
 };
 
 struct Section {
-  std::string Name;   // trimmed, as the header spells it
-  std::string LName;  // Name lower-cased: the index key
   Line Header;
+  std::uint32_t NameBegin = 0, NameLen = 0;  // the trimmed name inside Header
+  std::uint64_t Hash = 0;
   std::vector<Line> Lines;
-  std::unordered_map<std::string, std::size_t> Keys;  // lower-cased key -> its first key line
-  std::size_t InsertAt = 0;  // a new key goes here: after the last key line
-  bool FromFile = false;     // part of the text last parsed or committed
-  bool Touched = false;      // changed since then
+  // Open addressing over the key lines (line index + 1; 0 is empty), first of each name only.
+  // Small sections are scanned instead and have none.
+  std::vector<std::uint32_t> KeyIndex;
+  std::uint32_t IndexedKeys = 0;
+  std::uint32_t KeyLines = 0;
+  std::uint32_t InsertAt = 0;   // a new key goes here: lines after it are never keys
+  std::uint32_t Index = 0;      // place in the document's sections
+  Section* NextSame = nullptr;  // the next live section of the same name, in file order
+  Section* LastSame = nullptr;  // on the first of a name: the last one
+  bool Live = true;             // false once erased
+  bool FromFile = false;        // part of the text last parsed or committed
+  bool Touched = false;         // changed since then
+  bool Placed = false;          // scratch for merging
+  std::string_view Name() const { return Header.Text.substr(NameBegin, NameLen); }
 };
 
-// Blanks are spaces and tabs, as the profile functions trim them.
-std::string_view TrimBlanks(std::string_view s);
-void LowerAscii(std::string_view s, std::string& out);
+// Sections in file order, in chunks: an index or pointer stays valid while sections are added.
+class SectionStore {
+ public:
+  std::size_t Size() const { return FSize; }
+  Section& operator[](std::size_t i) { return FChunks[i / kChunk][i % kChunk]; }
+  const Section& operator[](std::size_t i) const { return FChunks[i / kChunk][i % kChunk]; }
+  Section& Add();
+  void Clear();
+
+ private:
+  static constexpr std::size_t kChunk = 256;
+  std::vector<std::unique_ptr<Section[]>> FChunks;
+  std::size_t FSize = 0;
+};
 
 class IniDocument {
  public:
-  // Tolerant: any bytes give a document; nothing is ever refused.
-  void Parse(std::string_view bytes);
+  IniDocument() = default;
+  IniDocument(const IniDocument&) = delete;
+  IniDocument& operator=(const IniDocument&) = delete;
+
+  // Tolerant: any bytes give a document; nothing is ever refused. Keeps the bytes.
+  void Parse(std::string bytes);
   std::string Serialize() const;
 
   // The raw text after the key's "=", or nothing when the section or key is missing.
@@ -59,8 +98,8 @@ class IniDocument {
   // Drops every line, and at the next merge every section of the file on disk.
   void Clear();
 
-  // True when the text differs from what was parsed (or last committed).
-  bool Dirty() const { return FCleared || !FTouched.empty(); }
+  // True when something changed since the text was parsed or last committed.
+  bool Dirty() const { return FDirty; }
   // Takes this document's changed sections onto Fresh (the file as it is on disk now) and makes
   // the result this document: sections changed or erased here win, all others come from Fresh.
   void MergeOnto(IniDocument&& fresh);
@@ -68,21 +107,45 @@ class IniDocument {
   void MarkCommitted();
 
  private:
-  using SectionList = std::list<Section>;
-  Section* FindSection(std::string_view section);
-  Section& AppendSection(std::string_view name);
-  void Touch(Section& s);
-  void Reindex();
+  // A slot of the section table: the top half of the name's hash, so that probing rarely
+  // touches a section, and the section's index + 1 (0 empty, kErased erased).
+  struct Slot {
+    std::uint32_t Tag = 0;
+    std::uint32_t Index = 0;
+  };
+  static constexpr std::uint32_t kErased = static_cast<std::uint32_t>(-1);
+  // The index of a key's line, or NoKey.
+  static constexpr std::size_t NoKey = static_cast<std::size_t>(-1);
 
+  Section* FindSection(std::string_view name);
+  Section& NewSection();
+  void Register(Section& s);
+  void Link(Section& s);
+  void Unregister(Section& s);
+  void RebuildTable();
+  void Compact();
+  std::size_t FindKey(const Section& s, std::string_view key, std::uint32_t hash) const;
+  void IndexKey(Section& s, std::size_t line);
+  void BuildKeyIndex(Section& s);
+  void FinishSection(Section* s, std::vector<Line>& lines);
+  void SetOwnText(Line& l, std::string text);
+  void ReleaseOwnText(Line& l);
+  void Release(Section& s);
+  bool IsTouched(std::string_view name);
+
+  std::vector<std::unique_ptr<std::string>> FSources;  // the bytes that read lines view
+  std::deque<std::string> FOwn;  // text of lines written here; slots never move
+  std::vector<std::uint32_t> FFreeOwn;
   bool FBom = false;
   Eol FEol = Eol::Lf;           // line end for new lines: the first one found in the file
   std::vector<Line> FPreamble;  // text before the first section
-  SectionList FSections;
-  // Sections by lower-cased name, in file order; the first one is read and written.
-  std::unordered_map<std::string, std::vector<SectionList::iterator>> FByName;
-  std::unordered_set<std::string> FTouched;  // lower-cased names of sections changed or erased
+  SectionStore FSections;       // erased ones included, until compacted
+  std::size_t FErasedCount = 0;
+  std::vector<Slot> FTable;  // the first live section of each name
+  std::size_t FTableUsed = 0;
+  std::unordered_set<std::string> FErased;  // lower-cased names of sections erased here
   bool FCleared = false;
-  std::string FScratch, FScratch2;  // lower-casing buffers, so lookups do not allocate
+  bool FDirty = false;
 };
 
 }  // namespace tenax::ini

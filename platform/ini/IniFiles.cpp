@@ -12,7 +12,10 @@
 #include "ini/IniDocument_p.h"
 #include "ini/IniStorage_p.h"
 
-using namespace tenax::ini;
+using tenax::ini::FileBytes;
+using tenax::ini::FolderLock;
+using tenax::ini::IniDocument;
+using tenax::ini::TrimBlanks;
 
 namespace {
 
@@ -123,6 +126,10 @@ bool ParseInteger(std::string_view s, int& out) {
   return true;
 }
 
+std::size_t BytesHash(std::string_view bytes) {
+  return std::hash<std::string_view>{}(bytes);
+}
+
 std::string& WindowsDirOverride() {
   static std::string dir;
   return dir;
@@ -153,9 +160,12 @@ void ReportDeferred(const EIniFileException& e) {
 struct TIniFile::TState {
   std::string Path;  // the name after the file rule
   bool Loaded = false;
-  int LoadError = 0;        // the file is there but could not be read
-  bool DiskExists = false;  // whether the file existed when Baseline was taken
-  std::string Baseline;     // the bytes the document stands on: as read, or as last committed
+  int LoadError = 0;  // the file is there but could not be read
+  // The file the document stands on, as read or as last committed: whether it existed, and
+  // the size and hash of its bytes, enough to see whether another process has changed it.
+  bool DiskExists = false;
+  std::size_t BaseSize = 0;
+  std::size_t BaseHash = 0;
   IniDocument Doc;
   bool WriteChecked = false;
   bool FailureRaised = false;  // UpdateFile raised for exactly the changes still pending
@@ -194,11 +204,12 @@ void TIniFile::RaiseWriteError(int Error) {
 
 void TIniFile::Load() {
   if (F->Loaded) return;
-  FileBytes fb = ReadIniBytes(F->Path);
+  FileBytes fb = tenax::ini::ReadIniBytes(F->Path);
   F->LoadError = fb.Error;
   F->DiskExists = fb.Exists && !fb.Error;
-  F->Baseline = std::move(fb.Bytes);
-  F->Doc.Parse(F->Baseline);
+  F->BaseSize = fb.Bytes.size();
+  F->BaseHash = BytesHash(fb.Bytes);
+  F->Doc.Parse(std::move(fb.Bytes));
   F->Loaded = true;
 }
 
@@ -208,8 +219,8 @@ void TIniFile::CheckWrite() {
   // A file we could not read would be replaced by our few lines: refuse to write it.
   if (F->LoadError) RaiseWriteError(F->LoadError);
   std::string target;
-  if (int e = ResolveTarget(F->Path, target)) RaiseWriteError(e);
-  if (int e = CheckWritable(target)) RaiseWriteError(e);
+  if (int e = tenax::ini::ResolveTarget(F->Path, target)) RaiseWriteError(e);
+  if (int e = tenax::ini::CheckWritable(target)) RaiseWriteError(e);
   F->WriteChecked = true;
 }
 
@@ -283,25 +294,28 @@ void TIniFile::UpdateFile() {
 
 void TIniFile::Commit() {
   std::string target;
-  if (int e = ResolveTarget(F->Path, target)) RaiseWriteError(e);
+  if (int e = tenax::ini::ResolveTarget(F->Path, target)) RaiseWriteError(e);
   FolderLock lock;
-  if (int e = lock.Acquire(DirName(target), kLockWaitMs)) RaiseWriteError(e);
-  FileBytes fresh = ReadIniBytes(target);
+  if (int e = lock.Acquire(tenax::ini::DirName(target), kLockWaitMs)) RaiseWriteError(e);
+  FileBytes fresh = tenax::ini::ReadIniBytes(target);
   if (fresh.Error) RaiseWriteError(fresh.Error);
-  if (fresh.Exists != F->DiskExists || fresh.Bytes != F->Baseline) {
+  const std::size_t freshHash = BytesHash(fresh.Bytes);
+  if (fresh.Exists != F->DiskExists || fresh.Bytes.size() != F->BaseSize ||
+      freshHash != F->BaseHash) {
     // Another process wrote the file since we read it: keep its sections that we left alone.
     IniDocument disk;
     disk.Parse(fresh.Bytes);
     F->Doc.MergeOnto(std::move(disk));
-    F->Baseline = std::move(fresh.Bytes);
     F->DiskExists = fresh.Exists;
+    F->BaseSize = fresh.Bytes.size();
+    F->BaseHash = freshHash;
   }
   std::string out = F->Doc.Serialize();
-  bool changed = F->DiskExists ? out != F->Baseline : !out.empty();
-  if (changed) {
-    if (int e = ReplaceFile(target, out, lock)) RaiseWriteError(e);
-    F->Baseline = std::move(out);
+  if (fresh.Exists ? out != fresh.Bytes : !out.empty()) {
+    if (int e = tenax::ini::ReplaceFile(target, out, lock)) RaiseWriteError(e);
     F->DiskExists = true;
+    F->BaseSize = out.size();
+    F->BaseHash = BytesHash(out);
   }
   F->Doc.MarkCommitted();
   F->FailureRaised = false;

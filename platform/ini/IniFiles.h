@@ -9,10 +9,13 @@
 //  - The first write, erase or Clear checks that the file can be written (its folder is made
 //    when missing; the folder and an existing file must be writable and a file must really be
 //    creatable there) and raises EIniFileException "Unable to write to <FileName>" at that call,
-//    which then changes nothing. Until one such check succeeds, every write repeats it.
+//    which then changes nothing. Until one such check succeeds, every write repeats it. A file
+//    that exists but cannot be read (no permission, a folder) reads as empty and is never
+//    written: every write to it raises.
 //  - UpdateFile() commits. The owner of an accessor calls it when its operation is complete, so
 //    that a failing commit (disk full, the folder made read-only meanwhile) reaches the
-//    operation as "Unable to write to <FileName>".
+//    operation as "Unable to write to <FileName>". A full disk shows here, not at the write
+//    that filled it, since writes before the commit change memory only.
 //  - The destructor commits what is still pending, as a last resort. It never throws: an error
 //    there goes to the commit error handler (SetIniCommitErrorHandler, stderr by default) and the
 //    pending changes are lost; the file keeps its previous contents. When UpdateFile has already
@@ -21,7 +24,9 @@
 //    section (sections this accessor changed or erased are taken from it, all other sections,
 //    and the text before the first section, from the file as it is now), writes a temporary file
 //    in the same folder, flushes it, gives it the old file's permissions and renames it over the
-//    file. A process killed at any instant leaves the old file or the new one.
+//    file. A process killed at any instant leaves the old file or the new one. A symbolic link
+//    is followed (the file it names is replaced, the link stays); a file's other hard links keep
+//    the old contents.
 //    Lost update: when two processes change the same section at the same time, the section of
 //    the one that commits last wins whole; changes to different sections are all kept.
 //  - A call that leaves the text as it is (a value written again, an erase of a missing
@@ -29,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/Classes.h"
 #include "core/Exceptions.h"

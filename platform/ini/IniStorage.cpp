@@ -74,18 +74,21 @@ FileBytes ReadIniBytes(const std::string& path) {
   } else if (!S_ISREG(st.st_mode)) {
     r.Error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   } else {
-    r.Bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
+    // Straight into the string; a file that grows meanwhile is read to its end all the same.
+    std::size_t got = 0;
+    r.Bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
-      ssize_t n = read(fd, buf, sizeof buf);
+      if (got == r.Bytes.size()) r.Bytes.resize(r.Bytes.size() * 2);
+      ssize_t n = read(fd, r.Bytes.data() + got, r.Bytes.size() - got);
       if (n < 0) {
         if (errno == EINTR) continue;
         r.Error = errno;
         break;
       }
       if (n == 0) break;
-      r.Bytes.append(buf, static_cast<std::size_t>(n));
+      got += static_cast<std::size_t>(n);
     }
+    r.Bytes.resize(got);
   }
   close(fd);
   if (r.Error) r.Bytes.clear();
@@ -113,12 +116,12 @@ int CheckWritable(const std::string& target) {
   if (target.empty() || target.back() == '/') return EISDIR;
   std::string dir = DirName(target);
   if (int e = MakeDirs(dir)) return e;
-  if (access(dir.c_str(), W_OK | X_OK) != 0) return errno;
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
   struct stat st;
   if (stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     // A read-only file stays read-only although its folder would let us replace it.
-    if (access(target.c_str(), W_OK) != 0) return errno;
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   } else if (errno != ENOENT) {
     return errno;
   }

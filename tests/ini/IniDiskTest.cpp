@@ -125,8 +125,18 @@ TEST_F(IniDisk, ConcurrentAccessorsKeepEachOthersSections) {
   first.UpdateFile();
   EXPECT_EQ(ReadAll(Dir.File("t.ini")),
             "; top\n[a]\nx=first\n[b]\ny=second\n[d]\nw=1\nv=first\n[new2]\nk=2\n[new1]\nk=1\n");
-  // The committing accessor now holds the merged file.
+  // The committing accessor now holds the merged file, and goes on from it.
   EXPECT_EQ(first.ReadString("b", "y", ""), "second");
+  {
+    TIniFile third("t.ini");
+    third.WriteString("a", "x", "third");
+  }
+  first.WriteString("new1", "k", "again");
+  first.UpdateFile();
+  EXPECT_EQ(
+      ReadAll(Dir.File("t.ini")),
+      "; top\n[a]\nx=third\n[b]\ny=second\n[d]\nw=1\nv=first\n[new2]\nk=2\n[new1]\nk=again\n");
+  EXPECT_EQ(first.ReadString("a", "x", ""), "third");
 
   // Clear wins over everything written meanwhile.
   TIniFile clearing("t.ini"), other("t.ini");

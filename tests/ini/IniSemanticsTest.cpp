@@ -3,14 +3,25 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <random>
+#include <vector>
 
 #include "Platform.h"
 #include "TestSupport.h"
 
 namespace {
+
+// Lines Prefix0=0 ... Prefix<n-1>=<n-1>.
+std::string Numbered(const std::string& prefix, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += prefix + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  return s;
+}
 
 class Ini : public testing::Test {
  protected:
@@ -63,6 +74,8 @@ TEST_F(Ini, ReadsEachKindOfLine) {
       {"first of duplicate sections", "[s]\nk=1\n[S]\nk=2\nj=3\n", "s", "k", "1"},
       {"later duplicate section unread", "[s]\nk=1\n[S]\nk=2\nj=3\n", "s", "j", "DEF"},
       {"first of duplicate keys", "[s]\nk=1\nK=2\n", "s", "k", "1"},
+      {"first of duplicate keys in a long section", "[s]\n" + Numbered("k", 30) + "K7=dup\n", "s",
+       "k7", "7"},
       {"a comment is no key", "[s]\n ;k=1\n", "s", ";k", "DEF"},
       {"key after a comment", "[s]\n;k=1\nk=2\n", "s", "k", "2"},
       {"a line without = is no key", "[s]\nk\n", "s", "k", "DEF"},
@@ -189,6 +202,10 @@ TEST_F(Ini, WritesExactBytes) {
        "[s]\nk=9\nj=3\n[s]\nk=2\n"},
       {"first duplicate key written", "[s]\nk=1\nk=2\n",
        [](TIniFile& i) { i.WriteString("s", "K", "9"); }, "[s]\nk=9\nk=2\n"},
+      {"first duplicate key written in a long section", "[s]\n" + Numbered("k", 20) + "k3=dup\n",
+       [](TIniFile& i) { i.WriteString("s", "K3", "x"); },
+       "[s]\n" + Numbered("k", 3) + "k3=x\n" + Numbered("k", 20).substr(Numbered("k", 4).size()) +
+           "k3=dup\n"},
       {"text before the first section is no section", "k=1\n[s]\n",
        [](TIniFile& i) { i.WriteString("s", "k", "2"); }, "k=1\n[s]\nk=2\n"},
       {"erase takes the first section with all its lines",
@@ -352,6 +369,77 @@ TEST_F(Ini, PanelSaveSequenceGivesTheDocumentedFile) {
                 "ENABLED=1\nCOLOR=-2147483633\nSTATE=CbUnchecked\n"
                 "[Form1\\CheckBox2\\Font]\n" +
                 fontBlock);
+}
+
+// Many sections, long and short, names in varying case, writes, rewrites and erases in random
+// order: every read agrees with a plain model of the file, and so do the committed bytes and a
+// fresh accessor's reads of them.
+TEST_F(Ini, AgreesWithAPlainModelUnderRandomChanges) {
+  struct ModelSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;
+  };
+  std::vector<ModelSection> model;
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  auto findSection = [&](const std::string& name) -> ModelSection* {
+    for (auto& m : model)
+      if (lower(m.name) == lower(name)) return &m;
+    return nullptr;
+  };
+  auto spell = [](std::mt19937& r, const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+      if (r() % 2) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return out;
+  };
+  auto bytes = [&] {
+    std::string out;
+    for (const auto& m : model) {
+      out += "[" + m.name + "]\n";
+      for (const auto& [k, v] : m.keys) out += k + "=" + v + "\n";
+    }
+    return out;
+  };
+
+  std::mt19937 r(7);
+  TIniFile ini("t.ini");
+  for (int step = 0; step < 20000; ++step) {
+    const std::string section = spell(r, "sec" + std::to_string(r() % 60));
+    // Half the sections hold a few keys, the others up to a hundred.
+    const int keyRange = (section.back() % 2) ? 5 : 100;
+    const std::string key = spell(r, "key" + std::to_string(r() % keyRange));
+    const int op = static_cast<int>(r() % 100);
+    ModelSection* m = findSection(section);
+    if (op < 60) {
+      const std::string value = "v" + std::to_string(step);
+      ini.WriteString(section, key, value);
+      if (!m) m = &model.emplace_back(ModelSection{section, {}});
+      auto k = std::find_if(m->keys.begin(), m->keys.end(),
+                            [&](const auto& kv) { return lower(kv.first) == lower(key); });
+      if (k != m->keys.end())
+        k->second = value;
+      else
+        m->keys.emplace_back(key, value);
+    } else if (op < 63) {
+      ini.EraseSection(section);
+      if (m) model.erase(model.begin() + (m - model.data()));
+    } else {
+      std::string expected = "-";
+      if (m)
+        for (const auto& [k, v] : m->keys)
+          if (lower(k) == lower(key)) expected = v;
+      ASSERT_EQ(ini.ReadString(section, key, "-"), expected) << "step " << step;
+      ASSERT_EQ(ini.SectionExists(section), m && !m->keys.empty()) << "step " << step;
+    }
+  }
+  ini.UpdateFile();
+  ASSERT_EQ(ReadAll(Dir.File("t.ini")), bytes());
+  TIniFile again("t.ini");
+  for (const auto& m : model)
+    for (const auto& [k, v] : m.keys) ASSERT_EQ(again.ReadString(lower(m.name), lower(k), "-"), v);
 }
 
 TEST_F(Ini, FileNameRule) {
