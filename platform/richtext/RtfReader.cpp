@@ -628,8 +628,9 @@ void Parser::Word(std::string_view Name, bool HasParam, std::int32_t Param) {
       top.Decoder = DecoderFor(FDefaultFont);
       break;
     case Kw::Fs:
+      // Word's range: 1 to 1638 points.
       top.Chr.HalfPoints =
-          static_cast<std::int16_t>(HasParam && Param > 0 ? std::min(Param, 3276) : 24);
+          static_cast<std::int16_t>(HasParam && Param > 0 ? std::clamp(Param, 2, 3276) : 24);
       break;
     case Kw::Cf:
       top.Chr.Color = std::max(Param, 0);

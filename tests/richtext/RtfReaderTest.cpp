@@ -3,8 +3,10 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <filesystem>
 
 #include "RichTextTestSupport.h"
+#include "TestSupport.h"
 #include "core/Exceptions.h"
 
 using rtftest::BlockAt;
@@ -132,7 +134,7 @@ TEST(RtfReader, CharacterFormatting) {
 \f0\fs20 plain {\b bold} {\i italic} {\ul under} {\strike struck} {\striked1 dstruck}
 {\f1 times} {\fs41 big} {\cf1 red} {\cf2\b blue} {\uld dotted}{\ulwave wavy}{\ul\ul0 noul}
 {\ul\ulnone noul2}{\b\b0 notbold}{\cf1\cf0 auto}{\cf99 range}{\f7 nofont}
-\b\i\ul all\plain  reset {\fs0 zero}{\fs99999999 huge}})",
+\b\i\ul all\plain  reset {\fs0 zero}{\fs1 tiny}{\fs99999999 huge}})",
                     d);
   const QFont def = d.defaultFont();
   struct Case {
@@ -161,6 +163,7 @@ TEST(RtfReader, CharacterFormatting) {
       {"all", "Arial 10 b i u1"},
       {"reset", "Arial 12"},  // \plain: the default font at 12 points
       {"zero", "Arial 12"},
+      {"tiny", "Arial 1"},
       {"huge", "Arial 1638"},
   };
   for (const auto& c : cases) EXPECT_EQ(Describe(FormatAt(d, c.Needle), def), c.Format) << c.Needle;
@@ -385,4 +388,26 @@ TEST(RtfReader, ManyFontsAndColoursAreCutShort) {
   richtext::ReadRtf(rtf, d);
   EXPECT_EQ(FormatAt(d, "a").fontFamilies().toStringList(), QStringList{"F5"});
   EXPECT_EQ(FormatAt(d, "b").fontFamilies().toStringList(), QStringList{"F0"});
+}
+
+// Sample and crash inputs (the fuzzer's seeds): each reads or is refused with an Exception, and
+// whatever reads comes back the same through our own file.
+TEST(RtfReader, CorpusFiles) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(RICHTEXT_CORPUS_DIR)) {
+    SCOPED_TRACE(entry.path().string());
+    ++files;
+    QTextDocument d;
+    try {
+      richtext::ReadRtf(ReadAll(entry.path()), d);
+    } catch (const Exception& e) {
+      EXPECT_FALSE(e.Message().empty());
+      continue;
+    }
+    QTextDocument back;
+    back.setDefaultFont(d.defaultFont());
+    richtext::ReadRtf(richtext::WriteRtf(d), back);
+    EXPECT_EQ(rtftest::Dump(back), rtftest::Dump(d));
+  }
+  EXPECT_GE(files, 5);
 }
