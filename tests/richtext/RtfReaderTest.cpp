@@ -73,10 +73,10 @@ TEST(RtfReader, UnicodeAndFallbacks) {
       {R"({\rtf1 \u8364\'80x})", "€x"},  // \'hh is one fallback character
       {R"({\rtf1 \uc2\u26085\'93\'fa b})", "日 b"},
       {R"({\rtf1 \uc0\u26085 b})", "日b"},
-      {R"({\rtf1 \uc1\u8364\tab x})", "€x"},  // a control word is one fallback character too
+      {R"({\rtf1 \uc1\u8364\tab x})", "€x"},   // a control word is one fallback character too
       {R"({\rtf1 {\u8364}?})", "€?"},          // skipping ends with the group
       {R"({\rtf1 {\uc3 a}\u8364??})", "a€?"},  // \uc belongs to its group
-      {R"({\rtf1 \u-10179?\u-8704?})", "😀"},  // surrogate pair as signed 16-bit numbers
+      {R"({\rtf1 \u-10179?\u-8704?})", "😀"},   // surrogate pair as signed 16-bit numbers
       {R"({\rtf1 \uc0 \u55357\uc1 \u56832\'3f})", "😀"},  // as LibreOffice writes it
       {R"({\rtf1 \u128512?})", "😀"},
       {R"({\rtf1 \u55357?x})", "\ufffdx"},  // a lone half of a pair
@@ -114,6 +114,18 @@ TEST(RtfReader, CodePages) {
       {R"({\rtf1{\fonttbl{\f1\fcharset2 Symbol;}{\f2\fcharset2 Wingdings;}}\f1\'b7\u-3913?\f2\'a7\'d8})",
        "••▪➢"},
   });
+}
+
+TEST(RtfReader, LongDoubleByteRunsDecodeInParts) {
+  // Raw bytes in a double-byte code page, decoded in parts that split a character.
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg932 x";
+  std::string expected = "x";
+  for (int i = 0; i < 40000; ++i) {
+    rtf += "\x82\xa0";
+    expected += "あ";
+  }
+  rtf += "\\'82}";
+  EXPECT_EQ(ReadText(rtf), expected);
 }
 
 TEST(RtfReader, FontNamesDecodeWithTheirCharacterSet) {
@@ -174,7 +186,8 @@ TEST(RtfReader, CharacterFormatting) {
 
 TEST(RtfReader, ColourTableWithoutAutoEntry) {
   QTextDocument d;
-  richtext::ReadRtf(R"({\rtf1{\colortbl\red1\green2\blue3;;\red9\green9\blue9;}\cf0 a\cf1 b\cf2 c})", d);
+  richtext::ReadRtf(
+      R"({\rtf1{\colortbl\red1\green2\blue3;;\red9\green9\blue9;}\cf0 a\cf1 b\cf2 c})", d);
   EXPECT_EQ(FormatAt(d, "a").foreground().color(), QColor(1, 2, 3));
   EXPECT_EQ(FormatAt(d, "b").foreground().style(), Qt::NoBrush);
   EXPECT_EQ(FormatAt(d, "c").foreground().color(), QColor(9, 9, 9));
@@ -195,10 +208,10 @@ TEST(RtfReader, ParagraphFormatting) {
     const char* Needle;
     Qt::Alignment Align;
   };
-  const Case cases[] = {{"centred", Qt::AlignHCenter}, {"right", Qt::AlignRight},
-                        {"same right", Qt::AlignRight}, {"left", Qt::AlignLeft},
+  const Case cases[] = {{"centred", Qt::AlignHCenter},   {"right", Qt::AlignRight},
+                        {"same right", Qt::AlignRight},  {"left", Qt::AlignLeft},
                         {"justified", Qt::AlignJustify}, {"distributed", Qt::AlignJustify},
-                        {"in group", Qt::AlignHCenter}, {"after group", Qt::AlignJustify},
+                        {"in group", Qt::AlignHCenter},  {"after group", Qt::AlignJustify},
                         {"listed", Qt::AlignLeft}};
   for (const auto& c : cases)
     EXPECT_EQ(BlockAt(d, c.Needle).alignment() & Qt::AlignHorizontal_Mask, c.Align) << c.Needle;
@@ -251,7 +264,8 @@ TEST(RtfReader, SkipsWhatIsNotRendered) {
 
 // Files in the style that WordPad, Word and older converters write.
 TEST(RtfReader, WordProcessorFiles) {
-  const char* wordpad = R"({\rtf1\ansi\ansicpg1252\deff0\nouicompat\deflang1033{\fonttbl{\f0\fnil\fcharset0 Calibri;}{\f1\fnil\fcharset204 Calibri;}}
+  const char* wordpad =
+      R"({\rtf1\ansi\ansicpg1252\deff0\nouicompat\deflang1033{\fonttbl{\f0\fnil\fcharset0 Calibri;}{\f1\fnil\fcharset204 Calibri;}}
 {\colortbl ;\red255\green0\blue0;}
 {\*\generator Riched20 10.0.19041}\viewkind4\uc1 
 \pard\sa200\sl276\slmult1\f0\fs22\lang9 Plain \b bold\b0  \cf1 red\cf0\par
@@ -266,7 +280,8 @@ TEST(RtfReader, WordProcessorFiles) {
   EXPECT_EQ(Describe(FormatAt(d, "red"), d.defaultFont()), "Calibri 11 #ff0000");
   EXPECT_EQ(BlockAt(d, "Привет").alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 
-  const char* word = R"({\rtf1\adeflang1025\ansi\ansicpg1252\uc1\adeff31507\deff0\stshfdbch31505\stshfloch31506\stshfhich31506\stshfbi31507\deflang1033\deflangfe1033\themelang1033\themelangfe0\themelangcs0
+  const char* word =
+      R"({\rtf1\adeflang1025\ansi\ansicpg1252\uc1\adeff31507\deff0\stshfdbch31505\stshfloch31506\stshfhich31506\stshfbi31507\deflang1033\deflangfe1033\themelang1033\themelangfe0\themelangcs0
 {\fonttbl{\f0\fbidi \froman\fcharset0\fprq2{\*\panose 02020603050405020304}Times New Roman;}{\f3\fbidi \froman\fcharset2\fprq2{\*\panose 05050102010706020507}Symbol;}
 {\f37\fbidi \fswiss\fcharset0\fprq2{\*\panose 020f0502020204030204}Calibri;}{\flomajor\f31500\fbidi \froman\fcharset0\fprq2{\*\panose 02020603050405020304}Times New Roman;}}
 {\colortbl;\red0\green0\blue0;\red0\green0\blue255;\red0\green255\blue255;}
@@ -289,7 +304,8 @@ TEST(RtfReader, WordProcessorFiles) {
 }
 
 TEST(RtfReader, RefusesWhatIsNotRtf) {
-  for (const char* text : {"", "hello", " {\\rtf1 a}", "{\\RTF1 a}", "{\\rt", "\xef\xbb\xbf{\\rtf1}"}) {
+  for (const char* text :
+       {"", "hello", " {\\rtf1 a}", "{\\RTF1 a}", "{\\rt", "\xef\xbb\xbf{\\rtf1}"}) {
     QTextDocument d;
     d.setPlainText("kept");
     try {
