@@ -133,28 +133,32 @@ BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToHtml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetHtml)->Unit(benchmark::kMillisecond);
 
-// The console table, then each RTF direction's time as a share of the HTML path's.
+// The console table, then each RTF direction's time as a share of the HTML path's, in CPU time
+// (the machine may be shared) from the mean of repetitions when there are any.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& Runs) override {
     ConsoleReporter::ReportRuns(Runs);
-    for (const Run& run : Runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-        FSeconds[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
+    for (const Run& run : Runs) {
+      if (run.error_occurred) continue;
+      const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+      if (run.run_type == Run::RT_Iteration || mean)
+        FMilliseconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
+    }
   }
   void PrintRatios() const {
     const auto ratio = [&](const char* rtf, const char* html, const char* what) {
-      if (!FSeconds.count(rtf) || !FSeconds.count(html)) return;
-      std::printf("%s: RTF takes %.2f of the time of HTML (RTF %.1f ms, HTML %.1f ms)\n", what,
-                  FSeconds.at(rtf) / FSeconds.at(html), FSeconds.at(rtf) * 1e3,
-                  FSeconds.at(html) * 1e3);
+      if (!FMilliseconds.count(rtf) || !FMilliseconds.count(html)) return;
+      std::printf("%s: RTF takes %.2f of the time of HTML (CPU: RTF %.1f ms, HTML %.1f ms)\n", what,
+                  FMilliseconds.at(rtf) / FMilliseconds.at(html), FMilliseconds.at(rtf),
+                  FMilliseconds.at(html));
     };
     ratio("BM_WriteRtf", "BM_ToHtml", "write");
     ratio("BM_ReadRtf", "BM_SetHtml", "read");
   }
 
  private:
-  std::map<std::string, double> FSeconds;
+  std::map<std::string, double> FMilliseconds;  // every benchmark reports in milliseconds
 };
 
 }  // namespace

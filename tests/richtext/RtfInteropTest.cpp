@@ -42,7 +42,7 @@ class LibreOffice {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(Program(), args);
-    if (!process.waitForFinished(180000)) {
+    if (!process.waitForFinished(120000)) {
       process.kill();
       process.waitForFinished();
       ADD_FAILURE() << "soffice did not finish: " << process.readAll().toStdString();
