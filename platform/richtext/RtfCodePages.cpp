@@ -1,5 +1,4 @@
 #include <QByteArray>
-#include <algorithm>
 
 #include "richtext/RtfCodePages_p.h"
 
