@@ -1,7 +1,6 @@
-#include "richtext/RtfCodePages_p.h"
-
 #include <QByteArray>
-#include <algorithm>
+
+#include "richtext/RtfCodePages_p.h"
 
 namespace richtext {
 
@@ -23,33 +22,33 @@ struct NamedCodePage {
 // The code pages that Windows word processors name in \ansicpg, \cpg or through \fcharset.
 // Mac code pages of the CJK scripts decode through their closest Windows relatives.
 constexpr NamedCodePage KnownCodePages[] = {
-    {437, "IBM437", true},         {737, "ibm-737", true},
-    {775, "IBM775", true},         {850, "IBM850", true},
-    {852, "IBM852", true},         {855, "IBM855", true},
-    {857, "IBM857", true},         {858, "IBM00858", true},
-    {860, "IBM860", true},         {861, "IBM861", true},
-    {862, "IBM862", true},         {863, "IBM863", true},
-    {864, "IBM864", true},         {865, "IBM865", true},
-    {866, "IBM866", true},         {869, "IBM869", true},
-    {874, "windows-874", true},    {932, "windows-932", false},
-    {936, "windows-936", false},   {949, "windows-949", false},
-    {950, "windows-950", false},   {1250, "windows-1250", true},
-    {1251, "windows-1251", true},  {1252, "windows-1252", true},
-    {1253, "windows-1253", true},  {1254, "windows-1254", true},
-    {1255, "windows-1255", true},  {1256, "windows-1256", true},
-    {1257, "windows-1257", true},  {1258, "windows-1258", true},
-    {10000, "macintosh", true},    {10001, "windows-932", false},
-    {10002, "windows-950", false}, {10003, "windows-949", false},
-    {10006, "x-mac-greek", true},  {10007, "x-mac-cyrillic", true},
-    {10008, "windows-936", false}, {10029, "x-mac-centraleurroman", true},
+    {437, "IBM437", true},          {737, "ibm-737", true},
+    {775, "IBM775", true},          {850, "IBM850", true},
+    {852, "IBM852", true},          {855, "IBM855", true},
+    {857, "IBM857", true},          {858, "IBM00858", true},
+    {860, "IBM860", true},          {861, "IBM861", true},
+    {862, "IBM862", true},          {863, "IBM863", true},
+    {864, "IBM864", true},          {865, "IBM865", true},
+    {866, "IBM866", true},          {869, "IBM869", true},
+    {874, "windows-874", true},     {932, "windows-932", false},
+    {936, "windows-936", false},    {949, "windows-949", false},
+    {950, "windows-950", false},    {1250, "windows-1250", true},
+    {1251, "windows-1251", true},   {1252, "windows-1252", true},
+    {1253, "windows-1253", true},   {1254, "windows-1254", true},
+    {1255, "windows-1255", true},   {1256, "windows-1256", true},
+    {1257, "windows-1257", true},   {1258, "windows-1258", true},
+    {10000, "macintosh", true},     {10001, "windows-932", false},
+    {10002, "windows-950", false},  {10003, "windows-949", false},
+    {10006, "x-mac-greek", true},   {10007, "x-mac-cyrillic", true},
+    {10008, "windows-936", false},  {10029, "x-mac-centraleurroman", true},
     {10081, "x-mac-turkish", true}, {20127, "US-ASCII", true},
-    {20866, "KOI8-R", true},       {21866, "KOI8-U", true},
-    {28591, "ISO-8859-1", true},   {28592, "ISO-8859-2", true},
-    {28593, "ISO-8859-3", true},   {28594, "ISO-8859-4", true},
-    {28595, "ISO-8859-5", true},   {28596, "ISO-8859-6", true},
-    {28597, "ISO-8859-7", true},   {28598, "ISO-8859-8", true},
-    {28599, "ISO-8859-9", true},   {28605, "ISO-8859-15", true},
-    {54936, "GB18030", false},     {65001, "UTF-8", false},
+    {20866, "KOI8-R", true},        {21866, "KOI8-U", true},
+    {28591, "ISO-8859-1", true},    {28592, "ISO-8859-2", true},
+    {28593, "ISO-8859-3", true},    {28594, "ISO-8859-4", true},
+    {28595, "ISO-8859-5", true},    {28596, "ISO-8859-6", true},
+    {28597, "ISO-8859-7", true},    {28598, "ISO-8859-8", true},
+    {28599, "ISO-8859-9", true},    {28605, "ISO-8859-15", true},
+    {54936, "GB18030", false},      {65001, "UTF-8", false},
 };
 
 const NamedCodePage* Find(int CodePage) {
@@ -87,13 +86,13 @@ ByteDecoder::ByteDecoder(int CodePage) : FCodePage(CodePage) {
   }
 }
 
-void ByteDecoder::Decode(std::string_view Bytes, QString& Out) {
+void ByteDecoder::Decode(std::string_view Bytes, QString& Out, bool Final) {
   if (FSingleByte) {
     for (unsigned char b : Bytes) Out.append(QChar(FTable[b]));
     return;
   }
   Out.append(FDecoder.decode(QByteArrayView(Bytes.data(), static_cast<qsizetype>(Bytes.size()))));
-  FDecoder.resetState();
+  if (Final) FDecoder.resetState();
 }
 
 char16_t ByteDecoder::MapSymbol(char16_t Unit) const {
@@ -101,15 +100,24 @@ char16_t ByteDecoder::MapSymbol(char16_t Unit) const {
   if (Unit > 0xFF) return Unit;
   if (FCodePage == CpWingdings) {
     switch (Unit) {
-      case 0x6C: return 0x25CF;  // black circle
-      case 0x6E: return 0x25A0;  // black square
-      case 0x71: return 0x2751;  // shadowed white square
-      case 0x76: return 0x2756;  // diamond minus white X
-      case 0x9F: return 0x2022;
-      case 0xA7: return 0x25AA;  // small black square
-      case 0xA8: return 0x25FB;  // white medium square
-      case 0xD8: return 0x27A2;  // arrowhead
-      case 0xFC: return 0x2713;  // check mark
+      case 0x6C:
+        return 0x25CF;  // black circle
+      case 0x6E:
+        return 0x25A0;  // black square
+      case 0x71:
+        return 0x2751;  // shadowed white square
+      case 0x76:
+        return 0x2756;  // diamond minus white X
+      case 0x9F:
+        return 0x2022;
+      case 0xA7:
+        return 0x25AA;  // small black square
+      case 0xA8:
+        return 0x25FB;  // white medium square
+      case 0xD8:
+        return 0x27A2;  // arrowhead
+      case 0xFC:
+        return 0x2713;  // check mark
     }
   } else if (FCodePage == CpSymbol && Unit == 0xB7) {
     return 0x2022;  // bullet
@@ -126,34 +134,64 @@ ByteDecoder& CodePages::Get(int CodePage) {
 
 int CodePageOfCharset(int Charset, int AnsiCodePage) {
   switch (Charset) {
-    case 0: return 1252;
-    case 2: return CpSymbol;
-    case 77: return 10000;
-    case 78: return 10001;
-    case 79: return 10003;
-    case 80: return 10008;
-    case 81: return 10002;
-    case 85: return 10006;
-    case 86: return 10081;
-    case 88: return 10029;
-    case 89: return 10007;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: case 179: case 180: return 1256;
-    case 181: return 1255;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 254: return 437;
-    case 255: return 850;
-    default: return AnsiCodePage;  // 1 (default) and sets without a code page of their own
+    case 0:
+      return 1252;
+    case 2:
+      return CpSymbol;
+    case 77:
+      return 10000;
+    case 78:
+      return 10001;
+    case 79:
+      return 10003;
+    case 80:
+      return 10008;
+    case 81:
+      return 10002;
+    case 85:
+      return 10006;
+    case 86:
+      return 10081;
+    case 88:
+      return 10029;
+    case 89:
+      return 10007;
+    case 128:
+      return 932;
+    case 129:
+      return 949;
+    case 134:
+      return 936;
+    case 136:
+      return 950;
+    case 161:
+      return 1253;
+    case 162:
+      return 1254;
+    case 163:
+      return 1258;
+    case 177:
+      return 1255;
+    case 178:
+    case 179:
+    case 180:
+      return 1256;
+    case 181:
+      return 1255;
+    case 186:
+      return 1257;
+    case 204:
+      return 1251;
+    case 222:
+      return 874;
+    case 238:
+      return 1250;
+    case 254:
+      return 437;
+    case 255:
+      return 850;
+    default:
+      return AnsiCodePage;  // 1 (default) and sets without a code page of their own
   }
 }
 

@@ -21,8 +21,9 @@ class ByteDecoder {
   // Single-byte code pages decode byte by byte through Table(); the others need whole runs.
   bool SingleByte() const { return FSingleByte; }
   const std::array<char16_t, 256>& Table() const { return FTable; }
-  // Appends the decoded run to Out; a run cut in the middle of a character loses that character.
-  void Decode(std::string_view Bytes, QString& Out);
+  // Appends the decoded bytes to Out. A run may come in parts; its last part is Final, and a
+  // character cut short at its end is lost.
+  void Decode(std::string_view Bytes, QString& Out, bool Final = true);
   // Maps a symbol font's private-use character (U+F020..U+F0FF) or glyph number to Unicode.
   char16_t MapSymbol(char16_t Unit) const;
   bool Symbol() const { return FCodePage == CpSymbol || FCodePage == CpWingdings; }

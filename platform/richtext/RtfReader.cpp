@@ -16,7 +16,9 @@
 
 namespace richtext {
 
-bool LooksLikeRtf(std::string_view Bytes) { return Bytes.substr(0, 5) == "{\\rtf"; }
+bool LooksLikeRtf(std::string_view Bytes) {
+  return Bytes.substr(0, 5) == "{\\rtf";
+}
 
 namespace {
 
@@ -227,29 +229,122 @@ const std::unordered_map<std::string_view, KwInfo>& Keywords() {
     };
     // Destinations whose contents are not part of the visible text. Unknown destinations marked
     // with \* are skipped as well; these are the ones that come without the mark.
-    for (std::string_view skip :
-         {"stylesheet", "info", "pict", "object", "objdata", "header", "headerl", "headerr",
-          "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "annotation",
-          "atnauthor", "atnid", "atndate", "atnicn", "atnref", "atntime", "atrfstart", "atrfend",
-          "fldinst", "listtable", "listoverridetable", "revtbl", "filetbl", "rsidtbl", "pn",
-          "pntxta", "pntxtb", "xe", "tc", "tcn", "txe", "rxe", "bxe", "ixe", "pxe", "private",
-          "template", "docvar", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn",
-          "shp", "shpinst", "shprslt", "shptxt", "nonshppict", "shppict", "do", "datafield",
-          "fontemb", "fontfile", "falt", "panose", "fname", "keywords", "title", "subject",
-          "author", "operator", "comment", "doccomm", "company", "category", "manager",
-          "hlinkbase", "creatim", "revtim", "printim", "buptim", "userprops", "nonesttables",
-          "listpicture", "pgdsctbl", "mmathPr", "mmath", "themedata", "colorschememapping",
-          "latentstyles", "datastore", "xmlnstbl", "generator", "bkmkstart", "bkmkend",
-          "protusertbl", "pgptbl", "leveltext", "levelnumbers", "result", "objclass", "objname",
-          "picprop", "background", "formfield", "sp", "sn", "sv"})
+    for (std::string_view skip : {"stylesheet",
+                                  "info",
+                                  "pict",
+                                  "object",
+                                  "objdata",
+                                  "header",
+                                  "headerl",
+                                  "headerr",
+                                  "headerf",
+                                  "footer",
+                                  "footerl",
+                                  "footerr",
+                                  "footerf",
+                                  "footnote",
+                                  "annotation",
+                                  "atnauthor",
+                                  "atnid",
+                                  "atndate",
+                                  "atnicn",
+                                  "atnref",
+                                  "atntime",
+                                  "atrfstart",
+                                  "atrfend",
+                                  "fldinst",
+                                  "listtable",
+                                  "listoverridetable",
+                                  "revtbl",
+                                  "filetbl",
+                                  "rsidtbl",
+                                  "pn",
+                                  "pntxta",
+                                  "pntxtb",
+                                  "xe",
+                                  "tc",
+                                  "tcn",
+                                  "txe",
+                                  "rxe",
+                                  "bxe",
+                                  "ixe",
+                                  "pxe",
+                                  "private",
+                                  "template",
+                                  "docvar",
+                                  "ftnsep",
+                                  "ftnsepc",
+                                  "ftncn",
+                                  "aftnsep",
+                                  "aftnsepc",
+                                  "aftncn",
+                                  "shp",
+                                  "shpinst",
+                                  "shprslt",
+                                  "shptxt",
+                                  "nonshppict",
+                                  "shppict",
+                                  "do",
+                                  "datafield",
+                                  "fontemb",
+                                  "fontfile",
+                                  "falt",
+                                  "panose",
+                                  "fname",
+                                  "keywords",
+                                  "title",
+                                  "subject",
+                                  "author",
+                                  "operator",
+                                  "comment",
+                                  "doccomm",
+                                  "company",
+                                  "category",
+                                  "manager",
+                                  "hlinkbase",
+                                  "creatim",
+                                  "revtim",
+                                  "printim",
+                                  "buptim",
+                                  "userprops",
+                                  "nonesttables",
+                                  "listpicture",
+                                  "pgdsctbl",
+                                  "mmathPr",
+                                  "mmath",
+                                  "themedata",
+                                  "colorschememapping",
+                                  "latentstyles",
+                                  "datastore",
+                                  "xmlnstbl",
+                                  "generator",
+                                  "bkmkstart",
+                                  "bkmkend",
+                                  "protusertbl",
+                                  "pgptbl",
+                                  "leveltext",
+                                  "levelnumbers",
+                                  "result",
+                                  "objclass",
+                                  "objname",
+                                  "picprop",
+                                  "background",
+                                  "formfield",
+                                  "sp",
+                                  "sn",
+                                  "sv"})
       t.emplace(skip, KwInfo{Kw::Skip});
     return t;
   }();
   return table;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -275,7 +370,7 @@ class Parser {
   void PutByte(unsigned char Byte);
   void PutUnit(char16_t Unit);
   void PutText(char16_t Unit);
-  void FlushBytes();
+  void FlushBytes(bool Final = true);
   bool BeginRun();
   void CheckText(std::size_t More);
   void EndParagraph();
@@ -289,8 +384,8 @@ class Parser {
   const char* FPos;
   const char* FEnd;
   bool FDone = false;
-  bool FStar = false;    // \* seen: the next destination is optional
-  int FUcSkip = 0;       // fallback characters still to skip after \uN
+  bool FStar = false;  // \* seen: the next destination is optional
+  int FUcSkip = 0;     // fallback characters still to skip after \uN
   int FAnsiCodePage = 1252;
   int FDefaultFont = 0;
   std::vector<GroupState> FStack;
@@ -298,10 +393,11 @@ class Parser {
 
   std::string FPending;  // bytes of a multi-byte code page waiting for the end of their run
   ByteDecoder* FPendingDecoder = nullptr;
+  bool FPendingPartly = false;  // part of the run is decoded: the decoder holds its state
 
   std::unordered_map<int, FontEntry> FFonts;
   int FFontNumber = 0;
-  bool FFontOpen = false;  // a font table entry is being read
+  bool FFontOpen = false;      // a font table entry is being read
   std::size_t FFontDepth = 0;  // the group depth at which it started
   QString FFontName;
   std::vector<ColorEntry> FColors;
@@ -628,8 +724,9 @@ void Parser::Word(std::string_view Name, bool HasParam, std::int32_t Param) {
       top.Decoder = DecoderFor(FDefaultFont);
       break;
     case Kw::Fs:
+      // Word's range: 1 to 1638 points.
       top.Chr.HalfPoints =
-          static_cast<std::int16_t>(HasParam && Param > 0 ? std::min(Param, 3276) : 24);
+          static_cast<std::int16_t>(HasParam && Param > 0 ? std::clamp(Param, 2, 3276) : 24);
       break;
     case Kw::Cf:
       top.Chr.Color = std::max(Param, 0);
@@ -747,7 +844,7 @@ void Parser::PutByte(unsigned char Byte) {
   if (top.Destination == Dest::FontTable) {
     if (!FFontOpen) return;
     const FontEntry& font = FFonts[FFontNumber];
-    decoder = &FCodePages.Get(font.CodePage > 0    ? font.CodePage
+    decoder = &FCodePages.Get(font.CodePage > 0   ? font.CodePage
                               : font.Charset >= 0 ? CodePageOfCharset(font.Charset, FAnsiCodePage)
                                                   : FAnsiCodePage);
   } else if (top.Destination != Dest::Text) {
@@ -760,12 +857,14 @@ void Parser::PutByte(unsigned char Byte) {
   if (FPendingDecoder != decoder) FlushBytes();
   FPendingDecoder = decoder;
   FPending.push_back(static_cast<char>(Byte));
+  if (FPending.size() >= 65536) FlushBytes(false);  // long runs decode in parts
 }
 
-void Parser::FlushBytes() {
-  if (FPending.empty()) return;
+void Parser::FlushBytes(bool Final) {
+  if (FPending.empty() && !(Final && FPendingPartly)) return;
   QString units;
-  FPendingDecoder->Decode(FPending, units);
+  FPendingDecoder->Decode(FPending, units, Final);
+  FPendingPartly = !Final;
   FPending.clear();
   for (QChar u : units) PutUnit(u.unicode());
 }
@@ -863,7 +962,9 @@ std::uint32_t Parser::BlockFormatId(const ParaProps& Props) {
 }
 
 // Twips to the document's pixels at 96 per inch.
-qreal Pixels(std::int32_t Twips) { return Twips / 15.0; }
+qreal Pixels(std::int32_t Twips) {
+  return Twips / 15.0;
+}
 
 void Parser::Build(QTextDocument& Document) const {
   std::vector<QTextCharFormat> chars;
@@ -891,10 +992,17 @@ void Parser::Build(QTextDocument& Document) const {
   for (const ParaProps& p : FBlockFormats) {
     QTextBlockFormat f;
     switch (p.Alignment) {
-      case Align::Left: break;
-      case Align::Center: f.setAlignment(Qt::AlignHCenter); break;
-      case Align::Right: f.setAlignment(Qt::AlignRight); break;
-      case Align::Justify: f.setAlignment(Qt::AlignJustify); break;
+      case Align::Left:
+        break;
+      case Align::Center:
+        f.setAlignment(Qt::AlignHCenter);
+        break;
+      case Align::Right:
+        f.setAlignment(Qt::AlignRight);
+        break;
+      case Align::Justify:
+        f.setAlignment(Qt::AlignJustify);
+        break;
     }
     if (p.Left) f.setLeftMargin(Pixels(p.Left));
     if (p.Right) f.setRightMargin(Pixels(p.Right));

@@ -43,17 +43,26 @@ struct ParaStyle {
 
 const char* UnderlineWord(UL Style) {
   switch (Style) {
-    case UL::SingleUnderline: return "ul";
-    case UL::DotLine: return "uld";
-    case UL::DashUnderline: return "uldash";
-    case UL::DashDotLine: return "uldashd";
-    case UL::DashDotDotLine: return "uldashdd";
-    case UL::WaveUnderline: return "ulwave";
-    default: return "ulnone";
+    case UL::SingleUnderline:
+      return "ul";
+    case UL::DotLine:
+      return "uld";
+    case UL::DashUnderline:
+      return "uldash";
+    case UL::DashDotLine:
+      return "uldashd";
+    case UL::DashDotDotLine:
+      return "uldashdd";
+    case UL::WaveUnderline:
+      return "ulwave";
+    default:
+      return "ulnone";
   }
 }
 
-int Twips(qreal Pixels) { return static_cast<int>(std::lround(std::clamp(Pixels, -2112.0, 2112.0) * 15)); }
+int Twips(qreal Pixels) {
+  return static_cast<int>(std::lround(std::clamp(Pixels, -2112.0, 2112.0) * 15));
+}
 
 class Writer {
  public:
@@ -209,10 +218,17 @@ void Writer::ApplyStyle(const RunStyle& Style) {
 void Writer::ApplyPara(const ParaStyle& Para) {
   Control("pard");
   switch (Para.Alignment) {
-    case Align::Left: break;
-    case Align::Center: Control("qc"); break;
-    case Align::Right: Control("qr"); break;
-    case Align::Justify: Control("qj"); break;
+    case Align::Left:
+      break;
+    case Align::Center:
+      Control("qc");
+      break;
+    case Align::Right:
+      Control("qr");
+      break;
+    case Align::Justify:
+      Control("qj");
+      break;
   }
   if (Para.Left) Control("li", Para.Left);
   if (Para.Right) Control("ri", Para.Right);
@@ -299,6 +315,8 @@ void Writer::Escaped(std::string& Out, const QString& Text) {
 
 }  // namespace
 
-std::string WriteRtf(const QTextDocument& Document) { return Writer(Document).Write(); }
+std::string WriteRtf(const QTextDocument& Document) {
+  return Writer(Document).Write();
+}
 
 }  // namespace richtext

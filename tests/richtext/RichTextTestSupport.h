@@ -60,10 +60,10 @@ inline std::string Dump(const QTextDocument& Document) {
   for (QTextBlock b = Document.begin(); b.isValid(); b = b.next()) {
     const QTextBlockFormat bf = b.blockFormat();
     out += "[" + std::to_string(int(bf.alignment() & Qt::AlignHorizontal_Mask)) + " " +
-           std::to_string(qRound(bf.leftMargin())) + " " + std::to_string(qRound(bf.rightMargin())) +
-           " " + std::to_string(qRound(bf.textIndent())) + "]";
-    if (b.text().isEmpty())
-      out += "<" + Describe(b.charFormat(), Document.defaultFont()) + ">";
+           std::to_string(qRound(bf.leftMargin())) + " " +
+           std::to_string(qRound(bf.rightMargin())) + " " +
+           std::to_string(qRound(bf.textIndent())) + "]";
+    if (b.text().isEmpty()) out += "<" + Describe(b.charFormat(), Document.defaultFont()) + ">";
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment f = it.fragment();
       out += "{" + Describe(f.charFormat(), Document.defaultFont()) + "}" + f.text().toStdString();

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QXmlStreamReader>
 #include <QTextBlock>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -42,7 +42,7 @@ class LibreOffice {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(Program(), args);
-    if (!process.waitForFinished(180000)) {
+    if (!process.waitForFinished(120000)) {
       process.kill();
       process.waitForFinished();
       ADD_FAILURE() << "soffice did not finish: " << process.readAll().toStdString();
@@ -117,9 +117,9 @@ std::vector<OdfParagraph> ReadFodt(const fs::path& File) {
     p.Text += text;
     const QString span = spans.empty() ? QString() : spans.back();
     std::map<QString, QString> props;
-    for (const char* key : {"style:font-name", "fo:font-size", "fo:font-weight", "fo:font-style",
-                            "style:text-underline-style", "style:text-line-through-style",
-                            "fo:color"})
+    for (const char* key :
+         {"style:font-name", "fo:font-size", "fo:font-weight", "fo:font-style",
+          "style:text-underline-style", "style:text-line-through-style", "fo:color"})
       props[key] = effective(key, span);
     props["style:font-name"] = fonts[props["style:font-name"]];
     if (p.Runs.empty() || p.Runs.back().Props != props) p.Runs.push_back({{}, props});
@@ -137,15 +137,18 @@ std::vector<OdfParagraph> ReadFodt(const fs::path& File) {
         style->Parent = attr("style:parent-style-name");
       } else if (name == "style:default-style" && attr("style:family") == "paragraph") {
         style = &defaults;
-      } else if (style && (name == "style:text-properties" || name == "style:paragraph-properties")) {
+      } else if (style &&
+                 (name == "style:text-properties" || name == "style:paragraph-properties")) {
         auto& target = name == "style:text-properties" ? style->Text : style->Para;
-        for (const auto& a : xml.attributes()) target[a.qualifiedName().toString()] = a.value().toString();
+        for (const auto& a : xml.attributes())
+          target[a.qualifiedName().toString()] = a.value().toString();
       } else if (name == "text:p" || name == "text:h") {
         inPara = true;
         paraStyle = attr("text:style-name");
         paragraphs.emplace_back();
         for (QString n = paraStyle; !n.isEmpty(); n = styles["paragraph/" + n].Parent)
-          for (const auto& [k, v] : styles["paragraph/" + n].Para) paragraphs.back().Props.insert({k, v});
+          for (const auto& [k, v] : styles["paragraph/" + n].Para)
+            paragraphs.back().Props.insert({k, v});
       } else if (inPara && name == "text:span") {
         spans.push_back(attr("text:style-name"));
       } else if (inPara && name == "text:tab") {
@@ -175,7 +178,8 @@ std::string DescribeOdf(const std::vector<OdfParagraph>& Paragraphs, const QStri
         QString s = get("style:font-name") + " " + QString(get("fo:font-size")).remove("pt");
         if (get("fo:font-weight") == "bold") s += " b";
         if (get("fo:font-style") == "italic") s += " i";
-        if (!get("style:text-underline-style").isEmpty() && get("style:text-underline-style") != "none")
+        if (!get("style:text-underline-style").isEmpty() &&
+            get("style:text-underline-style") != "none")
           s += " u-" + get("style:text-underline-style");
         if (!get("style:text-line-through-style").isEmpty() &&
             get("style:text-line-through-style") != "none")
@@ -193,7 +197,9 @@ QString ParagraphProp(const std::vector<OdfParagraph>& Paragraphs, const QString
   return "(not found)";
 }
 
-void Write(const fs::path& File, const std::string& Bytes) { WriteAll(File, Bytes); }
+void Write(const fs::path& File, const std::string& Bytes) {
+  WriteAll(File, Bytes);
+}
 
 // The document that LibreOffice converts to RTF for the tests below (the committed fixture
 // tests/richtext/corpus/libreoffice-7.4.rtf was made from it the same way).
@@ -259,7 +265,7 @@ void ExpectLibreOfficeSample(const QTextDocument& d) {
                         {"First bullet", Qt::AlignLeft}};
   for (const auto& p : paras)
     EXPECT_EQ(BlockAt(d, p.Needle).alignment() & Qt::AlignHorizontal_Mask, p.Align) << p.Needle;
-  EXPECT_NEAR(BlockAt(d, "First bullet").leftMargin(), 47.3, 0.1);  // \li709
+  EXPECT_NEAR(BlockAt(d, "First bullet").leftMargin(), 47.3, 0.1);   // \li709
   EXPECT_NEAR(BlockAt(d, "First bullet").textIndent(), -18.9, 0.1);  // \fi-283
 }
 
@@ -342,12 +348,9 @@ TEST(RtfInterop, OurFilesOpenInLibreOffice) {
     const char* Value;
   };
   const Para paras[] = {
-      {"Centred", "fo:text-align", "center"},
-      {"Right mono", "fo:text-align", "end"},
-      {"Justified", "fo:text-align", "justify"},
-      {"Indented", "fo:margin-left", "0.5in"},
-      {"Indented", "fo:margin-right", "0.25in"},
-      {"Indented", "fo:text-indent", "-0.25in"},
+      {"Centred", "fo:text-align", "center"},    {"Right mono", "fo:text-align", "end"},
+      {"Justified", "fo:text-align", "justify"}, {"Indented", "fo:margin-left", "0.5in"},
+      {"Indented", "fo:margin-right", "0.25in"}, {"Indented", "fo:text-indent", "-0.25in"},
   };
   for (const auto& p : paras)
     EXPECT_EQ(ParagraphProp(paragraphs, p.Needle, p.Key), p.Value) << p.Needle << " " << p.Key;

@@ -3,8 +3,10 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <filesystem>
 
 #include "RichTextTestSupport.h"
+#include "TestSupport.h"
 #include "core/Exceptions.h"
 
 using rtftest::BlockAt;
@@ -71,10 +73,10 @@ TEST(RtfReader, UnicodeAndFallbacks) {
       {R"({\rtf1 \u8364\'80x})", "€x"},  // \'hh is one fallback character
       {R"({\rtf1 \uc2\u26085\'93\'fa b})", "日 b"},
       {R"({\rtf1 \uc0\u26085 b})", "日b"},
-      {R"({\rtf1 \uc1\u8364\tab x})", "€x"},  // a control word is one fallback character too
+      {R"({\rtf1 \uc1\u8364\tab x})", "€x"},   // a control word is one fallback character too
       {R"({\rtf1 {\u8364}?})", "€?"},          // skipping ends with the group
       {R"({\rtf1 {\uc3 a}\u8364??})", "a€?"},  // \uc belongs to its group
-      {R"({\rtf1 \u-10179?\u-8704?})", "😀"},  // surrogate pair as signed 16-bit numbers
+      {R"({\rtf1 \u-10179?\u-8704?})", "😀"},   // surrogate pair as signed 16-bit numbers
       {R"({\rtf1 \uc0 \u55357\uc1 \u56832\'3f})", "😀"},  // as LibreOffice writes it
       {R"({\rtf1 \u128512?})", "😀"},
       {R"({\rtf1 \u55357?x})", "\ufffdx"},  // a lone half of a pair
@@ -114,6 +116,18 @@ TEST(RtfReader, CodePages) {
   });
 }
 
+TEST(RtfReader, LongDoubleByteRunsDecodeInParts) {
+  // Raw bytes in a double-byte code page, decoded in parts that split a character.
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg932 x";
+  std::string expected = "x";
+  for (int i = 0; i < 40000; ++i) {
+    rtf += "\x82\xa0";
+    expected += "あ";
+  }
+  rtf += "\\'82}";
+  EXPECT_EQ(ReadText(rtf), expected);
+}
+
 TEST(RtfReader, FontNamesDecodeWithTheirCharacterSet) {
   QTextDocument d;
   richtext::ReadRtf(R"({\rtf1\ansi{\fonttbl{\f0\fcharset204 \'c0\'f0\'e8\'e0\'eb;}{\f1 Caf\u233?;}
@@ -132,7 +146,7 @@ TEST(RtfReader, CharacterFormatting) {
 \f0\fs20 plain {\b bold} {\i italic} {\ul under} {\strike struck} {\striked1 dstruck}
 {\f1 times} {\fs41 big} {\cf1 red} {\cf2\b blue} {\uld dotted}{\ulwave wavy}{\ul\ul0 noul}
 {\ul\ulnone noul2}{\b\b0 notbold}{\cf1\cf0 auto}{\cf99 range}{\f7 nofont}
-\b\i\ul all\plain  reset {\fs0 zero}{\fs99999999 huge}})",
+\b\i\ul all\plain  reset {\fs0 zero}{\fs1 tiny}{\fs99999999 huge}})",
                     d);
   const QFont def = d.defaultFont();
   struct Case {
@@ -161,6 +175,7 @@ TEST(RtfReader, CharacterFormatting) {
       {"all", "Arial 10 b i u1"},
       {"reset", "Arial 12"},  // \plain: the default font at 12 points
       {"zero", "Arial 12"},
+      {"tiny", "Arial 1"},
       {"huge", "Arial 1638"},
   };
   for (const auto& c : cases) EXPECT_EQ(Describe(FormatAt(d, c.Needle), def), c.Format) << c.Needle;
@@ -171,7 +186,8 @@ TEST(RtfReader, CharacterFormatting) {
 
 TEST(RtfReader, ColourTableWithoutAutoEntry) {
   QTextDocument d;
-  richtext::ReadRtf(R"({\rtf1{\colortbl\red1\green2\blue3;;\red9\green9\blue9;}\cf0 a\cf1 b\cf2 c})", d);
+  richtext::ReadRtf(
+      R"({\rtf1{\colortbl\red1\green2\blue3;;\red9\green9\blue9;}\cf0 a\cf1 b\cf2 c})", d);
   EXPECT_EQ(FormatAt(d, "a").foreground().color(), QColor(1, 2, 3));
   EXPECT_EQ(FormatAt(d, "b").foreground().style(), Qt::NoBrush);
   EXPECT_EQ(FormatAt(d, "c").foreground().color(), QColor(9, 9, 9));
@@ -192,10 +208,10 @@ TEST(RtfReader, ParagraphFormatting) {
     const char* Needle;
     Qt::Alignment Align;
   };
-  const Case cases[] = {{"centred", Qt::AlignHCenter}, {"right", Qt::AlignRight},
-                        {"same right", Qt::AlignRight}, {"left", Qt::AlignLeft},
+  const Case cases[] = {{"centred", Qt::AlignHCenter},   {"right", Qt::AlignRight},
+                        {"same right", Qt::AlignRight},  {"left", Qt::AlignLeft},
                         {"justified", Qt::AlignJustify}, {"distributed", Qt::AlignJustify},
-                        {"in group", Qt::AlignHCenter}, {"after group", Qt::AlignJustify},
+                        {"in group", Qt::AlignHCenter},  {"after group", Qt::AlignJustify},
                         {"listed", Qt::AlignLeft}};
   for (const auto& c : cases)
     EXPECT_EQ(BlockAt(d, c.Needle).alignment() & Qt::AlignHorizontal_Mask, c.Align) << c.Needle;
@@ -248,7 +264,8 @@ TEST(RtfReader, SkipsWhatIsNotRendered) {
 
 // Files in the style that WordPad, Word and older converters write.
 TEST(RtfReader, WordProcessorFiles) {
-  const char* wordpad = R"({\rtf1\ansi\ansicpg1252\deff0\nouicompat\deflang1033{\fonttbl{\f0\fnil\fcharset0 Calibri;}{\f1\fnil\fcharset204 Calibri;}}
+  const char* wordpad =
+      R"({\rtf1\ansi\ansicpg1252\deff0\nouicompat\deflang1033{\fonttbl{\f0\fnil\fcharset0 Calibri;}{\f1\fnil\fcharset204 Calibri;}}
 {\colortbl ;\red255\green0\blue0;}
 {\*\generator Riched20 10.0.19041}\viewkind4\uc1 
 \pard\sa200\sl276\slmult1\f0\fs22\lang9 Plain \b bold\b0  \cf1 red\cf0\par
@@ -263,7 +280,8 @@ TEST(RtfReader, WordProcessorFiles) {
   EXPECT_EQ(Describe(FormatAt(d, "red"), d.defaultFont()), "Calibri 11 #ff0000");
   EXPECT_EQ(BlockAt(d, "Привет").alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 
-  const char* word = R"({\rtf1\adeflang1025\ansi\ansicpg1252\uc1\adeff31507\deff0\stshfdbch31505\stshfloch31506\stshfhich31506\stshfbi31507\deflang1033\deflangfe1033\themelang1033\themelangfe0\themelangcs0
+  const char* word =
+      R"({\rtf1\adeflang1025\ansi\ansicpg1252\uc1\adeff31507\deff0\stshfdbch31505\stshfloch31506\stshfhich31506\stshfbi31507\deflang1033\deflangfe1033\themelang1033\themelangfe0\themelangcs0
 {\fonttbl{\f0\fbidi \froman\fcharset0\fprq2{\*\panose 02020603050405020304}Times New Roman;}{\f3\fbidi \froman\fcharset2\fprq2{\*\panose 05050102010706020507}Symbol;}
 {\f37\fbidi \fswiss\fcharset0\fprq2{\*\panose 020f0502020204030204}Calibri;}{\flomajor\f31500\fbidi \froman\fcharset0\fprq2{\*\panose 02020603050405020304}Times New Roman;}}
 {\colortbl;\red0\green0\blue0;\red0\green0\blue255;\red0\green255\blue255;}
@@ -286,7 +304,8 @@ TEST(RtfReader, WordProcessorFiles) {
 }
 
 TEST(RtfReader, RefusesWhatIsNotRtf) {
-  for (const char* text : {"", "hello", " {\\rtf1 a}", "{\\RTF1 a}", "{\\rt", "\xef\xbb\xbf{\\rtf1}"}) {
+  for (const char* text :
+       {"", "hello", " {\\rtf1 a}", "{\\RTF1 a}", "{\\rt", "\xef\xbb\xbf{\\rtf1}"}) {
     QTextDocument d;
     d.setPlainText("kept");
     try {
@@ -385,4 +404,26 @@ TEST(RtfReader, ManyFontsAndColoursAreCutShort) {
   richtext::ReadRtf(rtf, d);
   EXPECT_EQ(FormatAt(d, "a").fontFamilies().toStringList(), QStringList{"F5"});
   EXPECT_EQ(FormatAt(d, "b").fontFamilies().toStringList(), QStringList{"F0"});
+}
+
+// Sample and crash inputs (the fuzzer's seeds): each reads or is refused with an Exception, and
+// whatever reads comes back the same through our own file.
+TEST(RtfReader, CorpusFiles) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(RICHTEXT_CORPUS_DIR)) {
+    SCOPED_TRACE(entry.path().string());
+    ++files;
+    QTextDocument d;
+    try {
+      richtext::ReadRtf(ReadAll(entry.path()), d);
+    } catch (const Exception& e) {
+      EXPECT_FALSE(e.Message().empty());
+      continue;
+    }
+    QTextDocument back;
+    back.setDefaultFont(d.defaultFont());
+    richtext::ReadRtf(richtext::WriteRtf(d), back);
+    EXPECT_EQ(rtftest::Dump(back), rtftest::Dump(d));
+  }
+  EXPECT_GE(files, 5);
 }

@@ -5,8 +5,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "RichTextTestSupport.h"
 #include "RichTextDocuments.h"
+#include "RichTextTestSupport.h"
 
 using rtftest::Dump;
 
@@ -86,7 +86,7 @@ TEST(RtfWriter, LostInWritingOnlyWhatRtfCannotHold) {
   QTextDocument d;
   QTextCursor c(&d);
   c.insertText("a");
-  c.insertImage("nothing.png");  // an object: no text of its own
+  c.insertImage("nothing.png");                // an object: no text of its own
   c.insertText(QString(QChar(0xD800)) + "b");  // a lone surrogate
   const std::string rtf = richtext::WriteRtf(d);
   EXPECT_NE(Body(rtf).find("a\\u-3?b"), std::string::npos) << rtf;
