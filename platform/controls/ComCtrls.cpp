@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <charconv>
+#include <filesystem>
 
 #include "controls/ControlsQt_p.h"
 #include "controls/StringsQt_p.h"
@@ -260,6 +261,11 @@ class TRichEditLines : public TTextLines {
       : TTextLines(Document), FOwner(Owner) {}
 
   void LoadFromFile(const std::string& FileName) override {
+    // Refused before it is read into memory: a side file this large is no document of ours.
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(FileName, ec); !ec && size > richtext::MaxRtfBytes)
+      throw Exception("Rich Text Format refused: " + FileName + " is larger than " +
+                      std::to_string(richtext::MaxRtfBytes >> 20) + " MiB");
     const std::string bytes = ReadFileBytes(FileName);
     if (FOwner.PlainText() || !richtext::LooksLikeRtf(bytes))
       SetText(bytes);
