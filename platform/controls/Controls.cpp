@@ -186,7 +186,17 @@ void TWinControl::InsertControl(TControl* Child) {
   InsertChildWidget(Child);
   if (auto* w = dynamic_cast<TWinControl*>(Child)) {
     if (w->FTabOrder < 0) w->FTabOrder = static_cast<int>(FWinControls.size()) - 1;
-    UpdateTabOrder();
+    // A child that comes after all its siblings in the tab order, as one added in code or by a
+    // form reader does, is linked after the last of them; rebuilding the whole chain for each
+    // child would make building a form quadratic in its controls.
+    const size_t n = FWinControls.size();
+    auto* previous = n >= 2 ? static_cast<TWinControl*>(FWinControls[n - 2]) : nullptr;
+    if (FTabsInOrder && (!previous || previous->FTabOrder < w->FTabOrder)) {
+      if (previous) QWidget::setTabOrder(previous->Handle(), w->Handle());
+    } else {
+      FTabsInOrder = false;
+      UpdateTabOrder();
+    }
   }
 }
 
@@ -195,7 +205,10 @@ void TWinControl::RemoveControl(TControl* Child) {
   for (auto* list : {&FControls, &FWinControls})
     list->erase(std::remove(list->begin(), list->end(), Child), list->end());
   Child->FParent = nullptr;
-  if (!ComponentState().Contains(csDestroying)) RemoveChildWidget(Child);
+  // A widget that is about to be deleted leaves its parent then; taking it out first would walk
+  // the window's whole focus chain once per control, making a form's teardown quadratic.
+  if (!ComponentState().Contains(csDestroying) && !Child->ComponentState().Contains(csDestroying))
+    RemoveChildWidget(Child);
 }
 
 QWidget* TWinControl::ClientWidget() const { return Handle(); }
@@ -233,6 +246,11 @@ void TWinControl::SetTabOrder(int Value) {
   const size_t at = std::min(static_cast<size_t>(std::max(Value, 0)), order.size());
   order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), this);
   for (size_t i = 0; i < order.size(); ++i) order[i]->FTabOrder = static_cast<int>(i);
+  parent->FTabsInOrder = true;
+  for (size_t i = 1; i < list.size(); ++i)
+    if (static_cast<TWinControl*>(list[i - 1])->FTabOrder >=
+        static_cast<TWinControl*>(list[i])->FTabOrder)
+      parent->FTabsInOrder = false;
   parent->UpdateTabOrder();
 }
 

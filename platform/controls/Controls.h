@@ -154,6 +154,8 @@ class TWinControl : public TControl {
   std::vector<TControl*> FControls;     // non-windowed children
   std::vector<TControl*> FWinControls;  // windowed children
   int FTabOrder = -1;
+  // The windowed children's tab orders rise with their place in FWinControls.
+  bool FTabsInOrder = true;
   bool FEntered = false;  // DoEnter has run and DoExit has not since
 };
 

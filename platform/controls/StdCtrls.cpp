@@ -1,5 +1,6 @@
 #include "controls/StdCtrls.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -194,9 +195,28 @@ TCheckBoxState TCustomCheckBox::State() const {
   }
 }
 
+namespace {
+// Unchecking a button that is in no button group makes Qt search all the widgets under its
+// parent for the checked one of an exclusive set, which makes restoring a form of many check
+// boxes quadratic. In a group of its own for the moment, the button is looked up in the group.
+class TAloneInGroup {
+ public:
+  explicit TAloneInGroup(QAbstractButton* Button) : FButton(Button) {
+    FGroup.setExclusive(false);
+    FGroup.addButton(Button);
+  }
+  ~TAloneInGroup() { FGroup.removeButton(FButton); }
+
+ private:
+  QButtonGroup FGroup;
+  QAbstractButton* FButton;
+};
+}  // namespace
+
 void TCustomCheckBox::SetState(TCheckBoxState Value) {
   if (Value == State()) return;
   auto* w = As<QCheckBox>(this);
+  TAloneInGroup alone(w);
   w->setCheckState(Value == cbChecked ? Qt::Checked
                    : Value == cbGrayed ? Qt::PartiallyChecked
                                        : Qt::Unchecked);
@@ -227,7 +247,10 @@ void TRadioButton::SetChecked(bool Value) {
   } else {
     // Qt keeps one button of an exclusive set checked; this one may be cleared in code.
     w->setAutoExclusive(false);
-    w->setChecked(false);
+    {
+      TAloneInGroup alone(w);
+      w->setChecked(false);
+    }
     w->setAutoExclusive(true);
   }
 }

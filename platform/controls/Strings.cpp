@@ -75,6 +75,18 @@ void TTextLines::SetText(const std::string& Value) {
   QTextCursor(FDocument).insertText(text);
 }
 
+void TTextLines::SetUpdateState(bool Updating) {
+  // A run of changes is one edit of the document: it is laid out and reports its change once,
+  // at the end, instead of once per line.
+  if (Updating) {
+    FUpdateCursor = QTextCursor(FDocument);
+    FUpdateCursor.beginEditBlock();
+  } else {
+    FUpdateCursor.endEditBlock();
+    FUpdateCursor = QTextCursor();
+  }
+}
+
 // --- TComboBoxStrings ---
 
 namespace {

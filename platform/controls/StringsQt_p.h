@@ -3,6 +3,7 @@
 // combo box or of a list widget.
 #include <QComboBox>
 #include <QListWidget>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "core/Classes.h"
@@ -23,9 +24,11 @@ class TTextLines : public TStrings {
 
  protected:
   QTextDocument* Document() const { return FDocument; }
+  void SetUpdateState(bool Updating) override;
 
  private:
   QTextDocument* FDocument;
+  QTextCursor FUpdateCursor;  // holds the document's edit block while updating
 };
 
 class TComboBoxStrings : public TStrings {

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <utility>
 
 #include "ini/IniDocument_p.h"
@@ -185,6 +186,7 @@ void IniDocument::Unregister(Section& s) {
 }
 
 void IniDocument::RebuildTable() {
+  FLastFound = nullptr;
   FTable.assign(PowerOfTwoAtLeast(4 * (FSections.Size() - FErasedCount + 1)), Slot{});
   FTableUsed = 0;
   for (std::size_t i = 0; i < FSections.Size(); ++i)
@@ -192,6 +194,7 @@ void IniDocument::RebuildTable() {
 }
 
 void IniDocument::Compact() {
+  FLastFound = nullptr;
   SectionStore live;
   for (std::size_t i = 0; i < FSections.Size(); ++i) {
     if (!FSections[i].Live) continue;
@@ -268,6 +271,7 @@ void IniDocument::FinishSection(Section* s, std::vector<Line>& lines) {
 }
 
 void IniDocument::Parse(std::string bytes) {
+  FLastFound = nullptr;
   FSources.clear();
   FOwn.clear();
   FFreeOwn.clear();
@@ -383,9 +387,23 @@ std::string IniDocument::Serialize() const {
 
 // --- reading and changing ---
 
+Section* IniDocument::LookUp(std::string_view name) {
+  // A writer or reader works through one section's keys in a row: the section it asked for
+  // last is found again without hashing its name.
+  if (FLastFound && name.size() == FLastName.size() &&
+      std::memcmp(name.data(), FLastName.data(), name.size()) == 0)
+    return FLastFound;
+  Section* s = FindSection(name);
+  if (s) {
+    FLastFound = s;
+    FLastName.assign(name);
+  }
+  return s;
+}
+
 std::optional<std::string_view> IniDocument::RawValue(std::string_view section,
                                                       std::string_view key) {
-  const Section* s = FindSection(section);
+  const Section* s = LookUp(section);
   if (!s) return std::nullopt;
   const std::size_t n = FindKey(*s, key, KeyHashOf(key));
   if (n == NoKey) return std::nullopt;
@@ -393,7 +411,7 @@ std::optional<std::string_view> IniDocument::RawValue(std::string_view section,
 }
 
 bool IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
-  Section* s = FindSection(section);
+  Section* s = LookUp(section);
   if (!s) {
     Section& created = NewSection();
     std::string header;
@@ -451,6 +469,7 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
 bool IniDocument::EraseSection(std::string_view section) {
   Section* s = FindSection(section);
   if (!s) return false;
+  FLastFound = nullptr;  // the next of that name, if any, is now the first
   std::string lower(s->Name());
   for (char& c : lower) c = Lower(c);
   FErased.insert(std::move(lower));
@@ -469,6 +488,7 @@ bool IniDocument::SectionHasKeys(std::string_view section) {
 }
 
 void IniDocument::Clear() {
+  FLastFound = nullptr;
   FSections.Clear();
   FErasedCount = 0;
   FTable.clear();
@@ -493,6 +513,7 @@ bool IniDocument::IsTouched(std::string_view name) {
 }
 
 void IniDocument::MergeOnto(IniDocument&& fresh) {
+  FLastFound = nullptr;
   // After Clear this document is the whole file: nothing on disk survives it.
   if (FCleared) return;
   // First the order of the result, while every section stays where it is.

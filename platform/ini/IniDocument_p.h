@@ -118,6 +118,8 @@ class IniDocument {
   static constexpr std::size_t NoKey = static_cast<std::size_t>(-1);
 
   Section* FindSection(std::string_view name);
+  // FindSection through a cache of the last section found.
+  Section* LookUp(std::string_view name);
   Section& NewSection();
   void Register(Section& s);
   void Link(Section& s);
@@ -146,6 +148,10 @@ class IniDocument {
   std::unordered_set<std::string> FErased;  // lower-cased names of sections erased here
   bool FCleared = false;
   bool FDirty = false;
+  // The last section LookUp found and the name it was asked by; cleared by every change that
+  // moves, drops or re-links sections.
+  Section* FLastFound = nullptr;
+  std::string FLastName;
 };
 
 }  // namespace tenax::ini

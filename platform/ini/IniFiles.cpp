@@ -37,9 +37,15 @@ std::string Quoted(std::string_view s) {
   return q + "\"";
 }
 
-bool HasLineBreak(std::string_view s) {
-  return s.find_first_of("\r\n") != std::string_view::npos;
+// Where the first line break is, or the size. A plain loop: find_first_of with a set calls
+// memchr once per character, which was the largest single cost of writing a state file.
+std::size_t FirstLineBreak(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
+  return i;
 }
+
+bool HasLineBreak(std::string_view s) { return FirstLineBreak(s) != s.size(); }
 
 // The refusals keep every name readable back as written.
 void CheckSectionName(std::string_view section, const std::string& file) {
@@ -240,7 +246,7 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
   CheckWrite();
   // A value is one line: a text that spans lines keeps its first.
   std::string_view value = Value;
-  value = value.substr(0, value.find_first_of("\r\n"));
+  value = value.substr(0, FirstLineBreak(value));
   if (F->Doc.SetValue(section, key, value)) F->FailureRaised = false;
 }
 

@@ -1,0 +1,423 @@
+// How the panel's save and restore scale with the number of controls, and what the demo costs.
+//
+// Mixed panel: a form whose panel holds N controls, taken in turn from six kinds (edit, check
+// box, combo box of 8 items, memo of 20 lines, 10 x 10 grid, list box of 10 items), N = 100,
+// 1,000 and 10,000. The form is not shown.
+//  - Save: SaveConfig, with one edit changed between saves so that every save really writes.
+//  - Restore: LoadConfig, alternating between two state files that differ in every control, so
+//    that every restore really changes the widgets.
+//  - Floor: one write of the bytes that the save wrote to a fresh file (with and without fsync;
+//    the save flushes its file to disk, so the fsync floor is the fair one).
+// Demo: the demonstration's main form as it ships; save and restore are its hide and show hooks
+// (master file, panel, dialogs), and start-up is the time from creating the forms to the main
+// window shown on screen, in this process and in a fresh process of its own.
+// After the runs, a table gives the times per operation and per control, the growth from each
+// N to the next, and the ratio of the save to the floor.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FontForm.h"
+#include "MainForm.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kStartupVar = "TENAX_BENCH_STARTUP";
+std::string g_dir;
+
+// A form named Form1 with a panel of N mixed controls, in one of two states.
+class MixedForm {
+ public:
+  explicit MixedForm(int n) {
+    FForm = new TForm(nullptr);
+    FForm->SetName("Form1");
+    FPanel = new TTenaxPanel(FForm);
+    FPanel->SetName("TenaxPanel1");
+    FPanel->SetParent(FForm);
+    FPanel->SetraiseExceptions(false);
+    for (int i = 0; i < n; ++i) Add(i);
+  }
+  ~MixedForm() { TComponent::Free(FForm); }
+
+  TTenaxPanel& Panel() { return *FPanel; }
+  TEdit& FirstEdit() { return *static_cast<TEdit*>(FControls[0]); }
+  int Count() const { return static_cast<int>(FControls.size()); }
+
+  // Gives every control the values of state 0 or 1.
+  void SetState(int s) {
+    for (size_t i = 0; i < FControls.size(); ++i) {
+      const std::string v = "v" + std::to_string(s) + "-" + std::to_string(i);
+      TControl* c = FControls[i];
+      switch (i % 6) {
+        case 0: c->SetText("edit " + v); break;
+        case 1: static_cast<TCheckBox*>(c)->SetChecked(s == 1); break;
+        case 2: static_cast<TComboBox*>(c)->SetItemIndex(static_cast<int>(i + s) % 8); break;
+        case 3: {
+          TStrings& lines = static_cast<TMemo*>(c)->Lines();
+          std::string text;
+          for (int l = 0; l < 20; ++l) text += "line " + std::to_string(l) + " of " + v + "\n";
+          lines.SetText(text);
+          break;
+        }
+        case 4: {
+          auto* g = static_cast<TStringGrid*>(c);
+          for (int col = 0; col < 10; ++col)
+            for (int row = 0; row < 10; ++row)
+              g->SetCells(col, row, std::to_string(col) + "," + std::to_string(row) + " " + v);
+          break;
+        }
+        case 5: static_cast<TListBox*>(c)->SetItemIndex(static_cast<int>(i + s) % 10); break;
+      }
+    }
+  }
+
+ private:
+  void Add(int i) {
+    const std::string name = "C" + std::to_string(i);
+    TControl* c = nullptr;
+    switch (i % 6) {
+      case 0: c = new TEdit(FForm); break;
+      case 1: c = new TCheckBox(FForm); break;
+      case 2: {
+        auto* b = new TComboBox(FForm);
+        for (int k = 0; k < 8; ++k) b->Items().Add("item " + std::to_string(k));
+        c = b;
+        break;
+      }
+      case 3: c = new TMemo(FForm); break;
+      case 4: {
+        auto* g = new TStringGrid(FForm);
+        g->SetColCount(10);
+        g->SetRowCount(10);
+        c = g;
+        break;
+      }
+      case 5: {
+        auto* l = new TListBox(FForm);
+        for (int k = 0; k < 10; ++k) l->Items().Add("entry " + std::to_string(k));
+        c = l;
+        break;
+      }
+    }
+    c->SetName(name);
+    c->SetParent(FPanel);
+    FControls.push_back(c);
+  }
+
+  TForm* FForm = nullptr;
+  TTenaxPanel* FPanel = nullptr;
+  std::vector<TControl*> FControls;
+};
+
+// One form per N, built on first use, with its two state files saved.
+struct Fixture {
+  std::unique_ptr<MixedForm> Form;
+  std::string Files[2];
+  std::string SavedBytes;  // what a save of state 0 writes
+};
+
+std::map<int, Fixture> g_fixtures;
+
+Fixture& FixtureFor(int n) {
+  auto [it, fresh] = g_fixtures.try_emplace(n);
+  Fixture& f = it->second;
+  if (fresh) {
+    f.Form = std::make_unique<MixedForm>(n);
+    // The widgets' own start-up work (delayed layouts) runs as an application's first events.
+    Application->ProcessMessages();
+    for (int s = 0; s < 2; ++s) {
+      f.Files[s] = g_dir + "/mixed-" + std::to_string(n) + "-" + std::to_string(s) + ".INI";
+      f.Form->SetState(s);
+      f.Form->Panel().SetINIFileName(f.Files[s]);
+      f.Form->Panel().SaveConfig();
+      Application->ProcessMessages();
+      if (!f.Form->Panel().ErrorDetail().empty())
+        std::fprintf(stderr, "save failed: %s\n", f.Form->Panel().ErrorDetail().c_str());
+    }
+    f.SavedBytes = ReadFileBytes(f.Files[0]);
+  }
+  return f;
+}
+
+void BM_Save(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Fixture& f = FixtureFor(n);
+  TTenaxPanel& panel = f.Form->Panel();
+  f.Form->SetState(0);
+  Application->ProcessMessages();
+  panel.SetINIFileName(g_dir + "/save-" + std::to_string(n) + ".INI");
+  int i = 0;
+  for (auto _ : state) {
+    // One changed value makes the bytes differ from the file's, so the save writes.
+    f.Form->FirstEdit().SetText(++i % 2 ? "edit odd" : "edit even");
+    panel.SaveConfig();
+    Application->ProcessMessages();
+  }
+  if (!panel.ErrorDetail().empty()) state.SkipWithError(panel.ErrorDetail().c_str());
+  state.counters["us_per_control"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+  state.counters["file_KB"] = static_cast<double>(f.SavedBytes.size()) / 1024.0;
+}
+
+void BM_Restore(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Fixture& f = FixtureFor(n);
+  TTenaxPanel& panel = f.Form->Panel();
+  int i = 0;
+  for (auto _ : state) {
+    panel.SetINIFileName(f.Files[++i % 2]);
+    panel.LoadConfig();
+    // What the widgets posted (layout, repaint) runs as the event loop would run it next.
+    Application->ProcessMessages();
+  }
+  if (!panel.ErrorDetail().empty()) state.SkipWithError(panel.ErrorDetail().c_str());
+  state.counters["us_per_control"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+}
+
+void RawWrite(benchmark::State& state, bool sync) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string& bytes = FixtureFor(n).SavedBytes;
+  const std::string path = g_dir + "/raw-" + std::to_string(n) + ".INI";
+  for (auto _ : state) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        (sync && fsync(fd) != 0)) {
+      state.SkipWithError("raw write failed");
+      break;
+    }
+    close(fd);
+  }
+}
+void BM_FloorWrite(benchmark::State& state) { RawWrite(state, false); }
+void BM_FloorWriteFsync(benchmark::State& state) { RawWrite(state, true); }
+
+// --- the demonstration ---
+
+// Waits until the main form's window is on screen.
+void WaitShown() {
+  QWindow* w = Form1->Handle()->windowHandle();
+  for (int spins = 0; spins < 10000 && !(w && w->isExposed()); ++spins) {
+    QGuiApplication::processEvents(QEventLoop::AllEvents, 1);
+    w = Form1->Handle()->windowHandle();
+  }
+}
+
+void CreateDemo() {
+  Application->CreateForm(Form1);
+  Application->CreateForm(FontForm);
+}
+
+void BM_DemoSave(benchmark::State& state) {
+  SetWindowsDirectory(g_dir + "/demo");
+  CreateDemo();
+  int i = 0;
+  for (auto _ : state) {
+    Form1->Edit1->SetText(++i % 2 ? "odd" : "even");
+    Form1->OnHide(Form1);  // the panel's hook: master file, panel, dialogs
+  }
+  Application->Teardown();
+}
+
+void BM_DemoRestore(benchmark::State& state) {
+  SetWindowsDirectory(g_dir + "/demo");
+  CreateDemo();
+  Form1->OnHide(Form1);
+  for (auto _ : state) Form1->OnShow(Form1);  // master file, panel, dialogs
+  if (!Form1->TenaxPanel1->ErrorDetail().empty())
+    state.SkipWithError(Form1->TenaxPanel1->ErrorDetail().c_str());
+  Application->Teardown();
+}
+
+// Creating the forms, restoring their state and showing the main window, in this process.
+void BM_DemoStartup(benchmark::State& state) {
+  SetWindowsDirectory(g_dir + "/demo");
+  for (auto _ : state) {
+    CreateDemo();
+    Form1->Show();
+    WaitShown();
+    state.PauseTiming();
+    Application->Teardown();  // hides the main form, which saves
+    state.ResumeTiming();
+  }
+}
+
+// A fresh process of this program, from its start to the main window shown.
+void BM_DemoStartupProcess(benchmark::State& state) {
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back(std::string(kStartupVar) + "=" + g_dir + "/demo");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string arg0 = exe;
+  std::vector<char*> argv{arg0.data(), nullptr};
+  for (auto _ : state) {
+    int fds[2];
+    if (pipe(fds) != 0) break;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    char byte = 0;
+    const bool ready = spawned == 0 && read(fds[0], &byte, 1) == 1;
+    const auto shown = std::chrono::steady_clock::now();
+    close(fds[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    if (!ready) {
+      state.SkipWithError("the child did not show its window");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+  }
+}
+
+// The child of BM_DemoStartupProcess: start as the demo does, show the main window, report.
+int StartupChild(int argc, char** argv, const char* dir) {
+  TApplication application(argc, argv);
+  SetWindowsDirectory(dir);
+  GetFormatSettings();
+  Application->Initialize();
+  CreateDemo();
+  Form1->Show();
+  WaitShown();
+  const char byte = 1;
+  if (write(STDOUT_FILENO, &byte, 1) != 1) return 1;
+  std::_Exit(0);  // no teardown: the state of this run is not what is measured
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  if (const char* extra = getenv("TENAX_BENCH_N")) b->Arg(atoi(extra));
+  b->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Save)->Apply(Sizes);
+BENCHMARK(BM_Restore)->Apply(Sizes);
+BENCHMARK(BM_FloorWrite)->Apply(Sizes);
+BENCHMARK(BM_FloorWriteFsync)->Apply(Sizes);
+BENCHMARK(BM_DemoSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DemoRestore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DemoStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DemoStartupProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// Keeps the median time of each benchmark, in milliseconds, for the closing table.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const double ms = r.GetAdjustedRealTime() *
+                        benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+                        benchmark::GetTimeUnitMultiplier(r.time_unit);
+      Times[r.run_name.function_name][r.run_name.args].push_back(ms);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Median(const std::string& fn, const std::string& arg = "") const {
+    auto f = Times.find(fn);
+    if (f == Times.end()) return 0;
+    auto a = f->second.find(arg);
+    if (a == f->second.end()) return 0;
+    std::vector<double> v = a->second;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+  std::map<std::string, std::map<std::string, std::vector<double>>> Times;
+};
+
+void PrintTable(const Collector& c) {
+  std::printf("\nMixed panel (median real time)\n");
+  std::printf("%6s | %9s %8s %6s | %10s %8s %6s | %8s | %9s %11s %7s %7s\n", "N", "save ms",
+              "us/ctl", "growth", "restore ms", "us/ctl", "growth", "file KB", "floor ms",
+              "floor+fsync", "save/fl", "save/fl+");
+  double prevSave = 0, prevRestore = 0;
+  for (const char* n : {"100", "1000", "10000"}) {
+    const double save = c.Median("BM_Save", n), restore = c.Median("BM_Restore", n);
+    const double floor = c.Median("BM_FloorWrite", n), floorSync = c.Median("BM_FloorWriteFsync", n);
+    const double controls = std::stod(n);
+    auto growth = [](double now, double prev) {
+      char text[16] = "-";
+      if (now > 0 && prev > 0) std::snprintf(text, sizeof text, "%.1fx", now / prev);
+      return std::string(text);
+    };
+    auto ratio = [](double a, double b) {
+      char text[16] = "-";
+      if (a > 0 && b > 0) std::snprintf(text, sizeof text, "%.1f", a / b);
+      return std::string(text);
+    };
+    auto f = g_fixtures.find(static_cast<int>(controls));
+    if (f == g_fixtures.end()) continue;
+    std::printf("%6s | %9.2f %8.1f %6s | %10.2f %8.1f %6s | %8.0f | %9.3f %11.3f %7s %7s\n", n,
+                save, save * 1000 / controls, growth(save, prevSave).c_str(), restore,
+                restore * 1000 / controls, growth(restore, prevRestore).c_str(),
+                static_cast<double>(f->second.SavedBytes.size()) / 1024, floor, floorSync,
+                ratio(save, floor).c_str(), ratio(save, floorSync).c_str());
+    prevSave = save;
+    prevRestore = restore;
+  }
+  std::printf(
+      "growth: time at this N / time at the N before (linear is 10x); save/fl: save / one raw "
+      "write of its bytes; save/fl+: save / raw write + fsync\n");
+  std::printf("\nDemo (median real time)\n");
+  std::printf("%-42s %8.2f ms\n", "save (hide hook: master, panel, dialogs)", c.Median("BM_DemoSave"));
+  std::printf("%-42s %8.2f ms\n", "restore (show hook: master, panel, dialogs)",
+              c.Median("BM_DemoRestore"));
+  std::printf("%-42s %8.2f ms\n", "start-up in process (forms to window shown)",
+              c.Median("BM_DemoStartup"));
+  std::printf("%-42s %8.2f ms\n", "start-up of a new process to window shown",
+              c.Median("BM_DemoStartupProcess"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (!getenv("XDG_RUNTIME_DIR")) {
+    // Qt wants a private runtime folder; machines without a session have none.
+    const std::string dir = "/tmp/tenax-runtime-" + std::to_string(getuid());
+    mkdir(dir.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  if (const char* dir = getenv(kStartupVar)) return StartupChild(argc, argv, dir);
+  TApplication application(argc, argv);
+  GetFormatSettings();
+  std::string tmpl = (std::filesystem::temp_directory_path() / "tenax-bench-panel-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) return 1;
+  g_dir = tmpl;
+  benchmark::Initialize(&argc, argv);
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  PrintTable(collector);
+  benchmark::Shutdown();
+  g_fixtures.clear();
+  SetWindowsDirectory("");
+  std::filesystem::remove_all(g_dir);
+  return 0;
+}
