@@ -33,13 +33,17 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
                                    : std::string();
   try {
     result = false;  // until the file is open
-    if (!OpenIniFile(FileName, errors, OpenFailure)) {
+    // In place of deleting the file first: it is replaced whole once this save is complete.
+    // Emptying it is the first write, so a file that cannot be written fails to open.
+    auto prepare = [DeleteFirst, &root](TIniFile& ini) {
+      if (DeleteFirst) ini.Clear();
+      ini.EraseSection(root);
+    };
+    if (!OpenIniFile(FileName, errors, OpenFailure, prepare)) {
       AppendErrorCount(false, errors);
       return false;
     }
     result = true;
-    // In place of deleting the file first: it is replaced whole once this save is complete.
-    if (DeleteFirst) FIniFile->Clear();
     FIniFile->EraseSection(root);
     FIniFile->WriteString(root, "SAVED", "1");
     for (int i = 0; i < Form->ComponentCount(); ++i) {

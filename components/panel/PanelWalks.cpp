@@ -23,15 +23,21 @@ bool TTenaxPanel::SaveControls(TWinControl* ParentControl, bool TopLevel) {
   try {
     if (TopLevel) {
       result = false;  // until the file is open
-      if (!OpenIniFile(FINIFileName, errors, OpenFailure)) {
+      // The previous state stays on disk until this save is complete, then is replaced whole
+      // (unless LongMemory keeps the sections this save does not write). Emptying it is the
+      // first write, so a file that cannot be written fails to open and writes nothing.
+      auto prepare = [this, &root](TIniFile& ini) {
+        if (!FLongMemory) ini.Clear();
+        ini.EraseSection(root);
+      };
+      if (!OpenIniFile(FINIFileName, errors, OpenFailure, prepare)) {
         AppendErrorCount(false, errors);
         return false;
       }
       result = true;
       errors = 0;
-      // The previous state stays on disk until this save is complete, then is replaced whole
-      // (unless LongMemory keeps the sections this save does not write).
-      if (!FLongMemory) FIniFile->Clear();
+    } else if (!FIniFile) {
+      throw Exception("SaveControls: a nested walk needs the state file of a top-level save");
     }
     FIniFile->EraseSection(root);
     FIniFile->WriteString(root, "SAVED", "1");
@@ -84,6 +90,8 @@ bool TTenaxPanel::LoadControls(TWinControl* Parent, bool TopLevel) {
         return false;
       }
       result = true;
+    } else if (!FIniFile) {
+      throw Exception("LoadControls: a nested walk needs the state file of a top-level restore");
     }
     if (!FIniFile->ReadBool(root, "SAVED", false)) {
       if (TopLevel) FIniFile.reset();

@@ -248,13 +248,14 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
   if (auto* b = dynamic_cast<TCustomComboBox*>(&C)) {
     const int v = ini.ReadInteger(s, "ITEMINDEX", 0);
     if (v < b->Items().Count()) {
-      b->SetItemIndex(v);
+      // An index below -1 selects nothing, as a list's own index does.
+      b->SetItemIndex(v < -1 ? -1 : v);
       b->SetText(ini.ReadString(s, "TEXT", ""));
     }
   }
   if (auto* d = dynamic_cast<TDriveComboBox*>(&C)) {
     const std::string drive = ini.ReadString(s, "DRIVE", "C");
-    if (drive.empty()) throw Exception("No drive stored for " + C.Name());
+    if (drive.empty()) throw Exception("The stored drive of " + C.Name() + " is empty");
     d->SetDrive(drive[0]);
   }
   if (auto* b = dynamic_cast<TCustomCheckBox*>(&C)) {
@@ -303,7 +304,9 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
         }
       }
     } else {
-      l->SetItemIndex(ini.ReadInteger(s, "ITEMINDEX", -1));
+      // An index the list has not got (it was saved with more items) selects nothing.
+      const int v = ini.ReadInteger(s, "ITEMINDEX", -1);
+      l->SetItemIndex(v >= 0 && v < count ? v : -1);
     }
   }
 }

@@ -116,11 +116,15 @@ class TTenaxPanel : public TPanel {
   TPanel* UserNamePanel() const;
   void ShowDesignHint();
 
-  // The open loop: up to 61 attempts, each failure counted in Errors. After the last one
-  // ErrorDetail holds "Error Opening File: " + Failure(message); then false, or the failure
+  // The open loop: up to 61 attempts, each failure counted in Errors, with a short pause that
+  // processes messages between them. An attempt makes FIniFile and reads the file (a file that
+  // is there but cannot be read fails); a save's Prepare then readies it for writing, so that a
+  // file that cannot be written fails here too, before anything is written. After the last
+  // failure ErrorDetail holds "Error Opening File: " + Failure(e); then false, or the failure
   // raised when raiseExceptions is set.
   bool OpenIniFile(const std::string& FileName, int& Errors,
-                   const std::function<std::string(const Exception&)>& Failure);
+                   const std::function<std::string(const Exception&)>& Failure,
+                   const std::function<void(TIniFile&)>& Prepare = {});
   // Commits and frees FIniFile. A failing commit is one more failure of the operation.
   void CloseIniFile(bool& Result, int& Errors);
   // Frees FIniFile without writing anything of what it holds.

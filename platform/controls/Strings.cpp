@@ -39,6 +39,9 @@ void TTextLines::Insert(int Index, const std::string& Line) {
   c.movePosition(QTextCursor::End);
   if (!FDocument->lastBlock().text().isEmpty()) c.insertBlock();
   c.insertText(Q(Line));
+  // The final empty line never counts, so an empty line appended gets one after it: otherwise
+  // the next line appended would fill it and the empty line would be lost.
+  if (Line.empty()) c.insertBlock();
 }
 
 void TTextLines::Delete(int Index) {
