@@ -386,3 +386,122 @@ TEST_F(PanelWalk, SaveFlagsActOnRestoringOnly) {
     EXPECT_EQ(flag.State(), flag.Saved);
   }
 }
+
+// --- what a reader makes of missing keys and values that are no numbers ---
+
+namespace {
+
+struct DefaultCase {
+  const char* Name;
+  std::function<Probe(PanelFixture&)> Make;  // the control, in the state it has before
+  std::string Keys;                          // its section after SAVED=1
+  std::string Expected;                      // its state after the restore
+};
+
+Probe TrackBar(PanelFixture& f, int min, int pos) {
+  auto* t = f.Add<TTrackBar>(f.panel, "C");
+  t->SetMin(min);
+  t->SetMax(10);
+  t->SetPosition(pos);
+  return {[t] { return std::to_string(t->Position()); }, {}};
+}
+Probe UpDown(PanelFixture& f) {
+  auto* u = f.Add<TUpDown>(f.panel, "C");
+  u->SetMax(50);
+  u->SetPosition(7);
+  return {[u] { return std::to_string(u->Position()); }, {}};
+}
+Probe RadioGroup(PanelFixture& f) {
+  auto* g = f.Add<TRadioGroup>(f.panel, "C");
+  SetItems(g, 3);
+  g->SetItemIndex(1);
+  return {[g] { return std::to_string(g->ItemIndex()); }, {}};
+}
+Probe Combo(PanelFixture& f) {
+  auto* c = f.Add<TComboBox>(f.panel, "C");
+  SetItems(c, 3);
+  c->SetItemIndex(1);
+  return {[c] { return std::to_string(c->ItemIndex()) + "/" + c->Text(); }, {}};
+}
+Probe Check(PanelFixture& f) {
+  auto* c = f.Add<TCheckBox>(f.panel, "C");
+  c->SetChecked(true);
+  return {[c] { return std::to_string(static_cast<int>(c->State())); }, {}};
+}
+Probe Memo(PanelFixture& f) {
+  auto* m = f.Add<TMemo>(f.panel, "C");
+  m->Lines().SetText("before");
+  return {[m] { return m->Lines().Text(); }, {}};
+}
+Probe List(PanelFixture& f) {
+  auto* l = f.Add<TListBox>(f.panel, "C");
+  SetItems(l, 5);
+  l->SetItemIndex(2);
+  return {[l] { return std::to_string(l->ItemIndex()); }, {}};
+}
+Probe Multi(PanelFixture& f) {
+  auto* l = f.Add<TListBox>(f.panel, "C");
+  l->SetMultiSelect(true);
+  SetItems(l, 5);
+  l->SetSelected(0, true);
+  return {[l] { return Selection(l); }, {}};
+}
+Probe Edit(PanelFixture& f) {
+  auto* e = f.Add<TEdit>(f.panel, "C");
+  e->SetText("before");
+  return {[e] { return e->Text(); }, {}};
+}
+Probe Colour(PanelFixture& f) {
+  f.panel->SetSaveColors(true);
+  f.panel->SetSaveVisible(true);
+  auto* e = f.Add<TEdit>(f.panel, "C");
+  e->SetColor(clRed);
+  return {[e] { return std::to_string(e->Color()) + (e->Visible() ? " visible" : " hidden"); },
+          {}};
+}
+
+const DefaultCase kDefaults[] = {
+    {"TrackBarMissing", [](PanelFixture& f) { return TrackBar(f, 0, 5); }, "", "3"},
+    {"TrackBarNoNumber", [](PanelFixture& f) { return TrackBar(f, 0, 5); }, "POSITION=abc", "3"},
+    {"TrackBarOutside", [](PanelFixture& f) { return TrackBar(f, 0, 5); }, "POSITION=12", "5"},
+    {"TrackBarMissingZeroOutside", [](PanelFixture& f) { return TrackBar(f, 4, 5); }, "", "5"},
+    {"UpDownMissing", UpDown, "", "7"},
+    {"UpDownHex", UpDown, "POSITION=0x1F", "31"},
+    {"UpDownOutside", UpDown, "POSITION=51", "7"},
+    {"RadioGroupNone", RadioGroup, "ITEMINDEX=-1", "-1"},
+    {"RadioGroupTooHigh", RadioGroup, "ITEMINDEX=3", "1"},
+    {"RadioGroupMissing", RadioGroup, "", "0"},
+    {"ComboTooHigh", Combo, "TEXT=typed\nITEMINDEX=5", "1/typed"},
+    {"ComboBelowMinusOne", Combo, "TEXT=c\nITEMINDEX=-5", "-1/c"},
+    {"ComboMissing", Combo, "", "0/"},
+    {"CheckBoxOtherCase", Check, "STATE=cbunchecked", "1"},
+    {"CheckBoxMissing", Check, "", "1"},
+    {"CheckBoxGrayed", Check, "STATE=CbGrayed", "2"},
+    {"MemoNoCount", Memo, "LINE1=x", ""},
+    {"MemoMissingLine", Memo, "COUNT=3\nLINE1=one\nLINE3=  'three'  ", "one\n\nthree\n"},
+    {"ListNoNumber", List, "ITEMINDEX=x", "-1"},
+    {"ListBeyondItems", List, "ITEMINDEX=9", "-1"},
+    {"MultiIgnoresIndexesBeyond", Multi, "SELCOUNT=2\nSELECTED1=1\nSELECTED2=7", "1,"},
+    {"MultiReadsSelected0", Multi, "SELCOUNT=1\nSELECTED0=2\nSELECTED1=4", "2,4,"},
+    {"MultiCountZero", Multi, "SELCOUNT=0\nSELECTED1=3", ""},
+    {"EditQuoted", Edit, "TEXT='yes'", "yes"},
+    {"EditLong", Edit, "TEXT=" + std::string(2000, 'x'), std::string(1023, 'x')},
+    {"EditMissing", Edit, "", ""},
+    {"ColourHexVisibleTwo", Colour, "COLOR=0x1F\nVISIBLE=2", "31 visible"},
+    {"ColourNoNumber", Colour, "COLOR=blue\nVISIBLE=0", "16777215 hidden"},
+};
+
+class ReaderDefaults : public PanelFixture, public ::testing::WithParamInterface<DefaultCase> {};
+
+}  // namespace
+
+TEST_P(ReaderDefaults, Restore) {
+  const Probe p = GetParam().Make(*this);
+  SetStateFile("[Form1]\nSAVED=1\n[Form1\\C]\nSAVED=1\n" + GetParam().Keys + "\n");
+  EXPECT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
+  EXPECT_EQ(panel->ErrorDetail(), "");
+  EXPECT_EQ(p.State(), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReaderDefaults, ::testing::ValuesIn(kDefaults),
+                         [](const auto& info) { return std::string(info.param.Name); });
