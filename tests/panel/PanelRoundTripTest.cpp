@@ -191,6 +191,8 @@ const KindCase kKinds[] = {
      {"DOWN=1"}},
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.Name; }
+
 class KindRoundTrip : public PanelFixture, public ::testing::WithParamInterface<KindCase> {
  protected:
   std::vector<std::string> Expected(bool nameLines) const {
@@ -490,6 +492,8 @@ const DefaultCase kDefaults[] = {
     {"ColourHexVisibleTwo", Colour, "COLOR=0x1F\nVISIBLE=2", "31 visible"},
     {"ColourNoNumber", Colour, "COLOR=blue\nVISIBLE=0", "16777215 hidden"},
 };
+
+void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.Name; }
 
 class ReaderDefaults : public PanelFixture, public ::testing::WithParamInterface<DefaultCase> {};
 
