@@ -161,7 +161,13 @@ void TListWidgetStrings::Insert(int Index, const std::string& Item) {
 void TListWidgetStrings::Delete(int Index) {
   if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
   QSignalBlocker block(FList);
+  const bool current = FList->currentRow() == Index;
   delete FList->takeItem(Index);
+  // The chosen item went: no other is chosen in its place (Qt would move on to a neighbour).
+  if (current) {
+    FList->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+    if (FList->selectionMode() == QAbstractItemView::SingleSelection) FList->clearSelection();
+  }
 }
 
 void TListWidgetStrings::Clear() {

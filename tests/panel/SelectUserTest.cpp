@@ -171,6 +171,8 @@ TEST_F(SelectUser, DeletingUsers) {
     d.SelList->SetItemIndex(0);
     d.DeleteButton->Click();  // the current user
     EXPECT_EQ(d.SelList->Items().ToVector(), (V{"Anne", "Bob"}));
+    // No other user is chosen in its place.
+    EXPECT_EQ(d.SelList->ItemIndex(), -1);
     return mrCancel;
   });
   EXPECT_EQ(People(), (V{"Anne", "Bob"}));
