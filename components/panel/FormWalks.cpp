@@ -5,7 +5,9 @@ namespace {
 bool IsDialog(const TComponent* c) {
   return dynamic_cast<const TColorDialog*>(c) || dynamic_cast<const TFontDialog*>(c);
 }
-std::string OpenFailure(const Exception& e) { return e.Message(); }
+std::string OpenFailure(const Exception& e) {
+  return e.Message();
+}
 }  // namespace
 
 bool TTenaxPanel::SaveFormConfig(const std::string& FileName, TComponent* Form, bool DialogsOnly) {

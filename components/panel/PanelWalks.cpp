@@ -2,7 +2,9 @@
 #include "panel/TenaxPanel.h"
 
 namespace {
-std::string OpenFailure(const Exception& e) { return e.Message(); }
+std::string OpenFailure(const Exception& e) {
+  return e.Message();
+}
 }  // namespace
 
 bool TTenaxPanel::SaveConfig() {

@@ -24,17 +24,22 @@ void TTenaxPanel::SelectUser() {
   FSelectDialog = new TSelectF(Application ? Application->MainForm() : nullptr);
   TSelectF& d = *FSelectDialog;
   if (!FAllowUserSelectMods)
-    for (TControl* c : std::initializer_list<TControl*>{d.DeleteButton, d.Edit1, d.Edit2,
-                                                        d.Label1, d.Label2})
+    for (TControl* c :
+         std::initializer_list<TControl*>{d.DeleteButton, d.Edit1, d.Edit2, d.Label1, d.Label2})
       c->SetVisible(false);
   FillList(*d.SelList, FUserNames);
-  d.Edit1->OnKeyUp = [this](TObject* s, std::uint16_t& k, TShiftState sh) { UserNameKeyUp(s, k, sh); };
-  d.Edit2->OnKeyUp = [this](TObject* s, std::uint16_t& k, TShiftState sh) { FileNameKeyUp(s, k, sh); };
+  d.Edit1->OnKeyUp = [this](TObject* s, std::uint16_t& k, TShiftState sh) {
+    UserNameKeyUp(s, k, sh);
+  };
+  d.Edit2->OnKeyUp = [this](TObject* s, std::uint16_t& k, TShiftState sh) {
+    FileNameKeyUp(s, k, sh);
+  };
   d.AddButton->OnClick = [this](TObject* s) { AddUserClick(s); };
   d.DeleteButton->OnClick = [this](TObject* s) { DeleteUserClick(s); };
   d.BitBtn1->OnClick = [this](TObject* s) { OKClick(s); };
   d.SelList->OnDblClick = [this](TObject* s) { SelListDblClick(s); };
-  if (FUserIndex >= 0 && FUserIndex < d.SelList->Items().Count()) d.SelList->SetItemIndex(FUserIndex);
+  if (FUserIndex >= 0 && FUserIndex < d.SelList->Items().Count())
+    d.SelList->SetItemIndex(FUserIndex);
   if (d.ShowModal() != mrOk) return;
   SetUserIndex(d.SelList->ItemIndex());
   LoadConfig();
@@ -92,4 +97,6 @@ void TTenaxPanel::DeleteUserClick(TObject*) {
   if (i < FUserINIFileNames.Count()) FUserINIFileNames.Delete(i);
 }
 
-void TTenaxPanel::SelListDblClick(TObject*) { FSelectDialog->SetModalResult(mrOk); }
+void TTenaxPanel::SelListDblClick(TObject*) {
+  FSelectDialog->SetModalResult(mrOk);
+}

@@ -105,7 +105,9 @@ void TTenaxPanel::OwnerFormDestroy(TObject* Sender) {
 
 // --- setters ---
 
-void TTenaxPanel::ShowDesignHint() { MessageDlg(kDesignHint, mtInformation, {mbOK}); }
+void TTenaxPanel::ShowDesignHint() {
+  MessageDlg(kDesignHint, mtInformation, {mbOK});
+}
 
 void TTenaxPanel::SetINIFileName(const std::string& Value) {
   if (Value.empty() || Value == FINIFileName) return;

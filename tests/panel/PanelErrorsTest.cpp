@@ -33,8 +33,8 @@ class TSabotagedEdit : public TEdit {
 struct PanelErrors : PanelFixture {
   // The side file that the rich edit Name gets first becomes a folder: writing it fails.
   std::string BlockSideFile(const std::string& Name) {
-    const std::string file = GetWindowsDir() + "Tenax" + std::to_string(BaseNumber("Form1", Name)) +
-                             ".rtf";
+    const std::string file =
+        GetWindowsDir() + "Tenax" + std::to_string(BaseNumber("Form1", Name)) + ".rtf";
     std::filesystem::create_directories(file);
     return "Exception: Cannot create file " + file + ";   ";
   }
@@ -121,7 +121,8 @@ TEST_F(PanelErrors, FailingCommitIsOneMoreFailure) {
   panel->SetraiseExceptions(false);
   edit->Act = sabotage;
   EXPECT_FALSE(panel->SaveConfig());
-  EXPECT_EQ(panel->ErrorDetail(), "Exception: Unable to write to TenaxAll.INI;   No. Errors : 1.  ");
+  EXPECT_EQ(panel->ErrorDetail(),
+            "Exception: Unable to write to TenaxAll.INI;   No. Errors : 1.  ");
 
   std::filesystem::remove(dir.Path() / "TenaxAll.INI");
   panel->SetraiseExceptions(true);
@@ -137,9 +138,10 @@ TEST_F(PanelErrors, RestoreFailures) {
   auto* drive = Add<TDriveComboBox>(panel, "DriveComboBox1");
   nested->Lines().SetText("to be cleared");
   const std::string missing = dir.File("missing.rtf");
-  SetStateFile("[Form1]\nSAVED=1\n[Form1\\PageControl1]\nSAVED=1\n[Form1\\TabSheet1]\nSAVED=1\n"
-               "[Form1\\RichEdit1]\nSAVED=1\nSAVEFILE=" + missing +
-               "\n[Form1\\DriveComboBox1]\nSAVED=1\nDRIVE=\n");
+  SetStateFile(
+      "[Form1]\nSAVED=1\n[Form1\\PageControl1]\nSAVED=1\n[Form1\\TabSheet1]\nSAVED=1\n"
+      "[Form1\\RichEdit1]\nSAVED=1\nSAVEFILE=" +
+      missing + "\n[Form1\\DriveComboBox1]\nSAVED=1\nDRIVE=\n");
   panel->SetraiseExceptions(false);
   EXPECT_FALSE(panel->LoadConfig());
   EXPECT_EQ(panel->ErrorDetail(),
@@ -159,7 +161,7 @@ TEST_F(PanelErrors, NothingSavedRestoresNothingAndRaisesNothing) {
   auto* edit = Add<TEdit>(panel, "Edit1");
   edit->SetText("design");
   for (const std::string& file : {std::string(), std::string("[Form1]\nSAVED=0\n[Form1\\Edit1]\n"
-                                                            "SAVED=1\nTEXT=x\n")}) {
+                                                             "SAVED=1\nTEXT=x\n")}) {
     if (!file.empty()) SetStateFile(file);
     ASSERT_TRUE(panel->raiseExceptions());
     EXPECT_FALSE(panel->LoadConfig());
@@ -175,7 +177,8 @@ TEST_F(PanelErrors, NothingSavedRestoresNothingAndRaisesNothing) {
 TEST_F(PanelErrors, FileThatCannotBeOpened) {
   Add<TEdit>(panel, "Edit1")->SetText("kept");
   std::filesystem::create_directory(dir.Path() / "TenaxAll.INI");
-  const std::string unreadable = "Error Opening File: Cannot open file TenaxAll.ININo. Errors : 61.  ";
+  const std::string unreadable =
+      "Error Opening File: Cannot open file TenaxAll.ININo. Errors : 61.  ";
   panel->SetraiseExceptions(false);
   const std::vector<std::pair<const char*, std::function<bool()>>> walks = {
       {"SaveConfig", [&] { return panel->SaveConfig(); }},
@@ -199,11 +202,11 @@ TEST_F(PanelErrors, FileThatCannotBeOpened) {
   panel->SetINIFileName(dir.File("blocker/TenaxAll.INI"));
   panel->SetraiseExceptions(false);
   EXPECT_FALSE(panel->SaveConfig());
-  EXPECT_EQ(panel->ErrorDetail(), "Error Opening File: Unable to write to " +
-                                      panel->INIFileName() + "No. Errors : 61.  ");
+  EXPECT_EQ(panel->ErrorDetail(), "Error Opening File: Unable to write to " + panel->INIFileName() +
+                                      "No. Errors : 61.  ");
   EXPECT_FALSE(panel->SaveFormConfig(panel->INIFileName(), form, false));
-  EXPECT_EQ(panel->ErrorDetail(), "Error Opening File: Unable to write to " +
-                                      panel->INIFileName() + "No. Errors : 61.  ");
+  EXPECT_EQ(panel->ErrorDetail(), "Error Opening File: Unable to write to " + panel->INIFileName() +
+                                      "No. Errors : 61.  ");
 }
 
 TEST_F(PanelErrors, PanelWithoutControls) {

@@ -73,7 +73,8 @@ TEST_F(PanelHooks, PanelsRunNewestFirstThenTheFormsOwnHandler) {
   TForm* f = LoggingForm("Form2");
   PanelWithEdit(f, "Older", "Edit1");
   PanelWithEdit(f, "Newer", "Edit2");
-  SetStateFile("[Form2]\nSAVED=1\n[Form2\\Edit1]\nSAVED=1\nTEXT=1\n[Form2\\Edit2]\nSAVED=1\nTEXT=2\n");
+  SetStateFile(
+      "[Form2]\nSAVED=1\n[Form2\\Edit1]\nSAVED=1\nTEXT=1\n[Form2\\Edit2]\nSAVED=1\nTEXT=2\n");
   f->Show();
   EXPECT_EQ(log, (std::vector<std::string>{"load Edit2", "load Edit1", "form show"}));
   log.clear();
@@ -142,8 +143,9 @@ TEST_F(PanelHooks, MainFormActivationLoadsOncePerProcessAndOutlivesItsPanels) {
   TTenaxPanel* older = PanelWithEdit(f2, "TenaxPanel1", "Edit1");
   TForm* f3 = LoggingForm("Form3");
   TTenaxPanel* newest = PanelWithEdit(f3, "TenaxPanel1", "Edit1");
-  SetStateFile("[Form2]\nSAVED=1\n[Form2\\Edit1]\nSAVED=1\nTEXT=2\n[Form3]\nSAVED=1\n"
-               "[Form3\\Edit1]\nSAVED=1\nTEXT=3\n");
+  SetStateFile(
+      "[Form2]\nSAVED=1\n[Form2\\Edit1]\nSAVED=1\nTEXT=2\n[Form3]\nSAVED=1\n"
+      "[Form3\\Edit1]\nSAVED=1\nTEXT=3\n");
 
   // Only the newest loads: it clears FirstShow before the older one is reached.
   main->OnActivate(main);

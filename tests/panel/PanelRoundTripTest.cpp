@@ -14,7 +14,7 @@ struct Probe {
 };
 
 struct KindCase {
-  const char* Name;     // the control's name, also the test's
+  const char* Name;  // the control's name, also the test's
   std::function<Probe(PanelFixture&)> Make;
   std::vector<std::string> Keys;  // the keys after the common ones; "$DIR/" is GetWindowsDir
 };
@@ -51,8 +51,8 @@ const KindCase kKinds[] = {
        m->Lines().SetText("size=10\nsecond\n\nlast");
        return Probe{[m] { return m->Lines().Text(); }, [m] { m->Lines().SetText("other"); }};
      },
-     {"COUNT=4", "LINE1=size=10", "NAMELINE1=size", "LINE2=second", "NAMELINE2=", "LINE3=",
-      "NAMELINE3=", "LINE4=last", "NAMELINE4="}},
+     {"COUNT=4", "LINE1=size=10", "NAMELINE1=size", "LINE2=second",
+      "NAMELINE2=", "LINE3=", "NAMELINE3=", "LINE4=last", "NAMELINE4="}},
     {"RichEdit1",
      [](PanelFixture& f) {
        auto* r = f.Add<TRichEdit>(f.panel, "RichEdit1");
@@ -134,7 +134,8 @@ const KindCase kKinds[] = {
        l->SetState(2, cbGrayed);
        return Probe{[l] {
                       std::string s;
-                      for (int i = 0; i < 3; ++i) s += std::to_string(static_cast<int>(l->State(i)));
+                      for (int i = 0; i < 3; ++i)
+                        s += std::to_string(static_cast<int>(l->State(i)));
                       return s;
                     },
                     [l] {
@@ -150,8 +151,8 @@ const KindCase kKinds[] = {
        for (int c = 0; c < 2; ++c)
          for (int r = 0; r < 3; ++r) g->SetCells(c, r, std::to_string(c) + ";" + std::to_string(r));
        return Probe{[g] {
-                      std::string s = std::to_string(g->ColCount()) + "x" +
-                                      std::to_string(g->RowCount()) + ":";
+                      std::string s =
+                          std::to_string(g->ColCount()) + "x" + std::to_string(g->RowCount()) + ":";
                       for (int c = 0; c < g->ColCount(); ++c)
                         for (int r = 0; r < g->RowCount(); ++r) s += g->Cells(c, r) + ",";
                       return s;
@@ -191,7 +192,9 @@ const KindCase kKinds[] = {
      {"DOWN=1"}},
 };
 
-void PrintTo(const KindCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const KindCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class KindRoundTrip : public PanelFixture, public ::testing::WithParamInterface<KindCase> {
  protected:
@@ -340,9 +343,9 @@ TEST_F(PanelWalk, SaveFlagsActOnRestoringOnly) {
   edit->Font().SetStyle({fsBold});
   ASSERT_TRUE(panel->SaveConfig());
   const std::string bytes = StateFile();
-  for (auto set : {&TTenaxPanel::SetSaveCaptions, &TTenaxPanel::SetSaveEnabled,
-                   &TTenaxPanel::SetSaveVisible, &TTenaxPanel::SetSaveColors,
-                   &TTenaxPanel::SetSaveFonts})
+  for (auto set :
+       {&TTenaxPanel::SetSaveCaptions, &TTenaxPanel::SetSaveEnabled, &TTenaxPanel::SetSaveVisible,
+        &TTenaxPanel::SetSaveColors, &TTenaxPanel::SetSaveFonts})
     (panel->*set)(true);
   ASSERT_TRUE(panel->SaveConfig());
   EXPECT_EQ(StateFile(), bytes);
@@ -458,8 +461,7 @@ Probe Colour(PanelFixture& f) {
   f.panel->SetSaveVisible(true);
   auto* e = f.Add<TEdit>(f.panel, "C");
   e->SetColor(clRed);
-  return {[e] { return std::to_string(e->Color()) + (e->Visible() ? " visible" : " hidden"); },
-          {}};
+  return {[e] { return std::to_string(e->Color()) + (e->Visible() ? " visible" : " hidden"); }, {}};
 }
 
 const DefaultCase kDefaults[] = {
@@ -493,7 +495,9 @@ const DefaultCase kDefaults[] = {
     {"ColourNoNumber", Colour, "COLOR=blue\nVISIBLE=0", "16777215 hidden"},
 };
 
-void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const DefaultCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class ReaderDefaults : public PanelFixture, public ::testing::WithParamInterface<DefaultCase> {};
 

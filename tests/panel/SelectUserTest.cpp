@@ -93,9 +93,21 @@ TEST_F(SelectUser, ConfirmingAnotherUserSavesTheOldAndRestoresTheNew) {
 
 TEST_F(SelectUser, CancelEscCloseBoxAndDoubleClick) {
   const std::vector<std::pair<const char*, std::function<TModalResult(TSelectF&)>>> ways = {
-      {"Cancel button", [](TSelectF& d) { d.BitBtn2->Click(); return mrNone; }},
-      {"Esc", [](TSelectF& d) { SendKey(&d, QEvent::KeyPress, Qt::Key_Escape); return mrNone; }},
-      {"close box", [](TSelectF& d) { d.Close(); return mrNone; }},
+      {"Cancel button",
+       [](TSelectF& d) {
+         d.BitBtn2->Click();
+         return mrNone;
+       }},
+      {"Esc",
+       [](TSelectF& d) {
+         SendKey(&d, QEvent::KeyPress, Qt::Key_Escape);
+         return mrNone;
+       }},
+      {"close box",
+       [](TSelectF& d) {
+         d.Close();
+         return mrNone;
+       }},
   };
   for (const auto& [name, way] : ways) {
     edit->SetText(std::string("before ") + name);
@@ -198,8 +210,8 @@ TEST_F(SelectUser, ConfirmingWithNothingSelected) {
 TEST_F(SelectUser, WithoutModsOnlyTheChoiceIsOffered) {
   panel->SetAllowUserSelectMods(false);
   Run([](TSelectF& d) {
-    for (TControl* c : std::initializer_list<TControl*>{d.DeleteButton, d.Edit1, d.Edit2,
-                                                        d.Label1, d.Label2, d.AddButton})
+    for (TControl* c : std::initializer_list<TControl*>{d.DeleteButton, d.Edit1, d.Edit2, d.Label1,
+                                                        d.Label2, d.AddButton})
       EXPECT_FALSE(c->Visible()) << c->Name();
     EXPECT_TRUE(d.SelList->Visible() && d.BitBtn1->Visible() && d.BitBtn2->Visible());
     d.SelList->SetItemIndex(1);

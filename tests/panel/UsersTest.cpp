@@ -27,12 +27,9 @@ TEST_F(Users, IniFileNameSetter) {
   const struct {
     std::string Value, Expected;
   } cases[] = {
-      {"users", "users.INI"},
-      {"users.dat", "users.dat"},
-      {"", "users.dat"},
-      {"C:\\Data.Dir\\state", "C:\\Data.Dir\\state"},
-      {"state", "state.INI"},
-      {"a/b", "a/b.INI"},
+      {"users", "users.INI"}, {"users.dat", "users.dat"},
+      {"", "users.dat"},      {"C:\\Data.Dir\\state", "C:\\Data.Dir\\state"},
+      {"state", "state.INI"}, {"a/b", "a/b.INI"},
   };
   for (const auto& c : cases) {
     panel->SetINIFileName(c.Value);
@@ -167,18 +164,35 @@ TEST_F(Users, LoadMasterCases) {
       {"NoSection", "[Form1\\Other]\nSAVED=1\n", "start.INI", -1, {"x.INI"}, {"X"}, "before"},
       {"NotSaved", p + "SAVED=0\nINIFILENAME=no\n", "start.INI", -1, {"x.INI"}, {"X"}, "before"},
       {"SavedOnly", p + "SAVED=1\n", "TenaxAll.INI", 0, {}, {}, "before"},
-      {"NoSetterRules", p + "SAVED=1\nINIFILENAME=state\nUSERINDEX=0x1\n", "state", 1, {}, {},
+      {"NoSetterRules",
+       p + "SAVED=1\nINIFILENAME=state\nUSERINDEX=0x1\n",
+       "state",
+       1,
+       {},
+       {},
        "before"},
       {"CountLargerThanLines",
        p + "SAVED=1\nUSERINDEX=1\n[Form1\\TenaxPanel1\\USERINIFILENAMES]\nCOUNT=3\nLINE2=b\n"
            "[Form1\\TenaxPanel1\\USERNAMES]\nCOUNT=2\nLINE1=A\n",
-       "TenaxAll.INI", 1, {"TenaxAll.Ini", "b", "TenaxAll.Ini"}, {"A", "Was Blank"}, "Was Blank"},
+       "TenaxAll.INI",
+       1,
+       {"TenaxAll.Ini", "b", "TenaxAll.Ini"},
+       {"A", "Was Blank"},
+       "Was Blank"},
       {"IndexOutOfRange",
        p + "SAVED=1\nUSERINDEX=5\n[Form1\\TenaxPanel1\\USERNAMES]\nCOUNT=1\nLINE1=A\n",
-       "TenaxAll.INI", 5, {}, {"A"}, "before"},
+       "TenaxAll.INI",
+       5,
+       {},
+       {"A"},
+       "before"},
       {"NegativeCount",
        p + "SAVED=1\nUSERINDEX=bad\n[Form1\\TenaxPanel1\\USERNAMES]\nCOUNT=-2\nLINE1=A\n",
-       "TenaxAll.INI", 0, {}, {}, "before"},
+       "TenaxAll.INI",
+       0,
+       {},
+       {},
+       "before"},
   };
   panel->SetMasterFileName("master.ini");
   for (const auto& c : cases) {
