@@ -33,6 +33,7 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
   const std::string excludes = ApplyExclusion && !FExcludeComponents.empty()
                                    ? ";" + FExcludeComponents + ";"
                                    : std::string();
+  TIniScope scope(*this);
   try {
     result = false;  // until the file is open
     // In place of deleting the file first: it is replaced whole once this save is complete.
@@ -88,6 +89,7 @@ bool TTenaxPanel::LoadFormConfig(const std::string& FileName, TComponent* Form, 
   const std::string root = Form->Name();
   const std::string excludes =
       FExcludeComponents.empty() ? std::string() : ";" + FExcludeComponents + ";";
+  TIniScope scope(*this);
   try {
     result = false;  // until the file is open
     if (!OpenIniFile(FileName, errors, OpenFailure)) {

@@ -22,6 +22,8 @@ bool TTenaxPanel::SaveControls(TWinControl* ParentControl, bool TopLevel) {
   }
   int errors = 0;
   const std::string& root = FSectionName;
+  std::optional<TIniScope> scope;
+  if (TopLevel) scope.emplace(*this);
   try {
     if (TopLevel) {
       result = false;  // until the file is open
@@ -83,6 +85,8 @@ bool TTenaxPanel::LoadControls(TWinControl* Parent, bool TopLevel) {
   if (Parent->ControlCount() == 0) return true;
   int errors = 0;
   const std::string& root = FSectionName;
+  std::optional<TIniScope> scope;
+  if (TopLevel) scope.emplace(*this);
   try {
     // Failed open attempts stay in this call's count.
     if (TopLevel) {

@@ -13,14 +13,16 @@ void FillList(TListBox& list, const TStrings& names) {
 
 void TTenaxPanel::SelectUser() {
   SaveConfig();
-  // The dialog is freed however this ends.
+  // The dialog is freed however this ends; a selection run from a handler of another one's
+  // dialog gives that one its dialog back.
   struct TDialogLifetime {
     TSelectF*& Dialog;
+    TSelectF* Outer;
     ~TDialogLifetime() {
       TComponent::Free(Dialog);
-      Dialog = nullptr;
+      Dialog = Outer;
     }
-  } lifetime{FSelectDialog};
+  } lifetime{FSelectDialog, FSelectDialog};
   FSelectDialog = new TSelectF(Application ? Application->MainForm() : nullptr);
   TSelectF& d = *FSelectDialog;
   if (!FAllowUserSelectMods)

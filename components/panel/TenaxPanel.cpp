@@ -231,6 +231,7 @@ bool TTenaxPanel::Excluded(const std::string& ExcludeList, const std::string& Na
 void TTenaxPanel::SaveMaster() {
   // No master file is named: there is nothing to keep the users in.
   if (FMasterFileName.empty()) return;
+  TIniScope scope(*this);
   int errors = 0;
   if (!OpenIniFile(FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; }))
     return;
@@ -256,6 +257,7 @@ void TTenaxPanel::SaveMaster() {
 
 void TTenaxPanel::LoadMaster() {
   if (FMasterFileName.empty()) return;
+  TIniScope scope(*this);
   int errors = 0;
   if (!OpenIniFile(FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; }))
     return;

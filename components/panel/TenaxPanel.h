@@ -7,6 +7,7 @@
 // (the ...Default constants below). raiseExceptions is declared False but starts True, so a
 // description that leaves it out, as one made with it False does, loads it as True.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Platform.h"
@@ -109,6 +110,24 @@ class TTenaxPanel : public TPanel {
  private:
   enum class TKindOrder { UpDownAfterTrackBar, UpDownAfterDrive };
   struct THooks;
+
+  // Held by every operation that opens a file. An operation started while another runs on this
+  // panel (by a control's event during a restore, or by messages processed in an open loop)
+  // gets a file object of its own; the running one gets its own back when the nested one ends.
+  class TIniScope {
+   public:
+    explicit TIniScope(TTenaxPanel& Panel) : FPanel(Panel), FOuter(std::move(Panel.FIniFile)) {}
+    ~TIniScope() {
+      if (FPanel.FIniFile) FPanel.FIniFile->Discard();
+      FPanel.FIniFile = std::move(FOuter);
+    }
+    TIniScope(const TIniScope&) = delete;
+    TIniScope& operator=(const TIniScope&) = delete;
+
+   private:
+    TTenaxPanel& FPanel;
+    std::unique_ptr<TIniFile> FOuter;
+  };
 
   void InstallHooks();
   void LoadSequence();

@@ -291,3 +291,35 @@ TEST(PanelKilledMidSave, LeavesThePreviousOrTheNewFileWhole) {
               "Default");
   }
 }
+
+// A control's own event during a restore may start another save or restore of the same panel.
+TEST_F(PanelErrors, OperationsStartedByEventsDuringAWalk) {
+  auto* check = Add<TCheckBox>(panel, "CheckBox1");
+  auto* edit = Add<TEdit>(panel, "Edit1");
+  check->SetChecked(true);
+  edit->SetText("saved");
+  ASSERT_TRUE(panel->SaveConfig());
+  check->SetChecked(false);
+  edit->SetText("");
+  int nested = 0;
+  check->OnClick = [&](TObject*) {
+    ++nested;
+    panel->SaveConfig();  // saves the half-restored state
+    panel->SetMasterFileName("master.ini");
+    panel->SaveMaster();
+    panel->SetMasterFileName("");
+  };
+  EXPECT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
+  EXPECT_EQ(nested, 1);
+  EXPECT_TRUE(check->Checked());
+  EXPECT_EQ(edit->Text(), "saved");
+  EXPECT_EQ(Key("Form1\\TenaxPanel1", "SAVED", "master.ini"), "1");
+  EXPECT_EQ(Key("Form1\\Edit1", "TEXT"), "");
+
+  // Likewise during a save: the value read sets off a restore.
+  auto* odd = Add<TSabotagedEdit>(panel, "Edit2");
+  odd->Act = [&] { panel->LoadFormConfig("TenaxAll.INI", form, false); };
+  edit->SetText("second");
+  EXPECT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
+  EXPECT_EQ(Key("Form1\\Edit2", "SAVED"), "1");
+}
