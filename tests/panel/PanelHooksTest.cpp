@@ -203,3 +203,21 @@ TEST_F(PanelHooks, PanelOnTheFirstFormHooksOnlyShowAndHide) {
   EXPECT_TRUE(first->OnShow && first->OnHide);
   TComponent::Free(first);
 }
+
+TEST_F(PanelHooks, NoHooksInADesignerAndNoneWithoutAFormToHook) {
+  TForm designed(nullptr);
+  designed.SetComponentState(csDesigning, true);
+  auto* p = new TTenaxPanel(&designed);
+  EXPECT_TRUE(p->ComponentState().Contains(csDesigning));
+  EXPECT_FALSE(designed.OnShow || designed.OnHide);
+
+  // The failure goes to the application's exception display, and construction completes.
+  TScriptedResponder responder;
+  TComponent notAForm(nullptr);
+  auto* orphan = new TTenaxPanel(&notAForm);
+  EXPECT_EQ(orphan->INIFileName(), "TenaxAll.INI");
+  ASSERT_EQ(responder.Messages.size(), 1u);
+  EXPECT_EQ(responder.Messages[0].Text,
+            "A TTenaxPanel must be owned by a form to save and restore it");
+  EXPECT_EQ(responder.Messages[0].DlgType, mtError);
+}
