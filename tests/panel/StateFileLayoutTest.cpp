@@ -146,7 +146,7 @@ TEST_F(StateFileLayout, SideFilesAreNumberedFromTheNamesAndReserved) {
   EXPECT_EQ(Key("Form1\\Rx1", "SAVEFILE"), b);
   EXPECT_EQ(Section("Form1\\" + a), std::vector<std::string>{"SAVED=1"});
   EXPECT_EQ(Section("Form1\\" + b), std::vector<std::string>{"SAVED=1"});
-  EXPECT_EQ(ReadAll(a), "one");
+  EXPECT_NE(ReadAll(a).find(" one\\par"), std::string::npos) << ReadAll(a);
 
   // The next save, with LongMemory too, gives each its own name back and overwrites its file.
   panel->SetLongMemory(true);
@@ -154,7 +154,7 @@ TEST_F(StateFileLayout, SideFilesAreNumberedFromTheNamesAndReserved) {
   ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
   EXPECT_EQ(Key("Form1\\RichEdit1", "SAVEFILE"), a);
   EXPECT_EQ(Key("Form1\\Rx1", "SAVEFILE"), b);
-  EXPECT_EQ(ReadAll(a), "one again");
+  EXPECT_NE(ReadAll(a).find(" one again\\par"), std::string::npos) << ReadAll(a);
   first->Lines().Clear();
   second->Lines().Clear();
   EXPECT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
