@@ -61,10 +61,7 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
         if (auto* control = dynamic_cast<TControl*>(c)) WriteControlKeys(section, *control);
         WriteKindKeys(root, section, *c, Order, false);
       } catch (const Exception& e) {
-        result = false;
-        if (FRaiseExceptions) throw;
-        FErrorDetail += "Exception: " + e.Message() + ";   ";
-        ++errors;
+        ControlFailed(e, result, errors);
       }
     }
     CloseIniFile(result, errors);
@@ -118,10 +115,7 @@ bool TTenaxPanel::LoadFormConfig(const std::string& FileName, TComponent* Form, 
           if (auto* d = dynamic_cast<TFontDialog*>(c)) ReadFontDialog(section, *d);
         }
       } catch (const Exception& e) {
-        result = false;
-        if (FRaiseExceptions) throw;
-        FErrorDetail += "Exception: " + e.Message() + ";   ";
-        ++errors;
+        ControlFailed(e, result, errors);
       }
     }
   } catch (...) {

@@ -57,10 +57,7 @@ bool TTenaxPanel::SaveControls(TWinControl* ParentControl, bool TopLevel) {
           SaveControls(w, false);
         WriteKindKeys(root, section, *c, TKindOrder::UpDownAfterTrackBar, true);
       } catch (const Exception& e) {
-        result = false;
-        if (FRaiseExceptions) throw;
-        FErrorDetail += "Exception: " + e.Message() + ";   ";
-        ++errors;
+        ControlFailed(e, result, errors);
       }
     }
     if (TopLevel) CloseIniFile(result, errors);
@@ -121,10 +118,7 @@ bool TTenaxPanel::LoadControls(TWinControl* Parent, bool TopLevel) {
           LoadControls(w, false);
         ReadKindKeys(section, *c, 3);
       } catch (const Exception& e) {
-        result = false;
-        if (FRaiseExceptions) throw;
-        FErrorDetail += "Exception: " + e.Message() + ";   ";
-        ++errors;
+        ControlFailed(e, result, errors);
       }
     }
   } catch (...) {

@@ -211,11 +211,15 @@ void TTenaxPanel::CloseIniFile(bool& Result, int& Errors) {
   } catch (const Exception& e) {
     // Reported here; the accessor must not retry behind the report when it goes.
     ini->Discard();
-    Result = false;
-    if (FRaiseExceptions) throw;
-    FErrorDetail += "Exception: " + e.Message() + ";   ";
-    ++Errors;
+    ControlFailed(e, Result, Errors);
   }
+}
+
+void TTenaxPanel::ControlFailed(const Exception& E, bool& Result, int& Errors) {
+  Result = false;
+  if (FRaiseExceptions) throw;
+  FErrorDetail += "Exception: " + E.Message() + ";   ";
+  ++Errors;
 }
 
 void TTenaxPanel::AppendErrorCount(bool Result, int Errors) {

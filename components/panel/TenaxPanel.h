@@ -149,6 +149,9 @@ class TTenaxPanel : public TPanel {
   // Frees FIniFile without writing anything of what it holds.
   void DiscardIniFile();
   void AppendErrorCount(bool Result, int Errors);
+  // Called in the handler of one control's failure: raised again with raiseExceptions,
+  // otherwise recorded in ErrorDetail and counted.
+  void ControlFailed(const Exception& E, bool& Result, int& Errors);
   bool Excluded(const std::string& ExcludeList, const std::string& Name) const;
 
   // The keys of one control or component; shared by the panel and whole-form walks.
