@@ -5,7 +5,9 @@ namespace {
 bool IsDialog(const TComponent* c) {
   return dynamic_cast<const TColorDialog*>(c) || dynamic_cast<const TFontDialog*>(c);
 }
-std::string OpenFailure(const Exception& e) { return e.Message(); }
+std::string OpenFailure(const Exception& e) {
+  return e.Message();
+}
 }  // namespace
 
 bool TTenaxPanel::SaveFormConfig(const std::string& FileName, TComponent* Form, bool DialogsOnly) {
@@ -31,15 +33,20 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
   const std::string excludes = ApplyExclusion && !FExcludeComponents.empty()
                                    ? ";" + FExcludeComponents + ";"
                                    : std::string();
+  TIniScope scope(*this);
   try {
     result = false;  // until the file is open
-    if (!OpenIniFile(FileName, errors, OpenFailure)) {
+    // In place of deleting the file first: it is replaced whole once this save is complete.
+    // Emptying it is the first write, so a file that cannot be written fails to open.
+    auto prepare = [DeleteFirst, &root](TIniFile& ini) {
+      if (DeleteFirst) ini.Clear();
+      ini.EraseSection(root);
+    };
+    if (!OpenIniFile(FileName, errors, OpenFailure, prepare)) {
       AppendErrorCount(false, errors);
       return false;
     }
     result = true;
-    // In place of deleting the file first: it is replaced whole once this save is complete.
-    if (DeleteFirst) FIniFile->Clear();
     FIniFile->EraseSection(root);
     FIniFile->WriteString(root, "SAVED", "1");
     for (int i = 0; i < Form->ComponentCount(); ++i) {
@@ -54,10 +61,7 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
         if (auto* control = dynamic_cast<TControl*>(c)) WriteControlKeys(section, *control);
         WriteKindKeys(root, section, *c, Order, false);
       } catch (const Exception& e) {
-        result = false;
-        if (FRaiseExceptions) throw;
-        FErrorDetail += "Exception: " + e.Message() + ";   ";
-        ++errors;
+        ControlFailed(e, result, errors);
       }
     }
     CloseIniFile(result, errors);
@@ -82,6 +86,7 @@ bool TTenaxPanel::LoadFormConfig(const std::string& FileName, TComponent* Form, 
   const std::string root = Form->Name();
   const std::string excludes =
       FExcludeComponents.empty() ? std::string() : ";" + FExcludeComponents + ";";
+  TIniScope scope(*this);
   try {
     result = false;  // until the file is open
     if (!OpenIniFile(FileName, errors, OpenFailure)) {
@@ -110,10 +115,7 @@ bool TTenaxPanel::LoadFormConfig(const std::string& FileName, TComponent* Form, 
           if (auto* d = dynamic_cast<TFontDialog*>(c)) ReadFontDialog(section, *d);
         }
       } catch (const Exception& e) {
-        result = false;
-        if (FRaiseExceptions) throw;
-        FErrorDetail += "Exception: " + e.Message() + ";   ";
-        ++errors;
+        ControlFailed(e, result, errors);
       }
     }
   } catch (...) {

@@ -2,7 +2,9 @@
 #include "panel/TenaxPanel.h"
 
 namespace {
-std::string OpenFailure(const Exception& e) { return e.Message(); }
+std::string OpenFailure(const Exception& e) {
+  return e.Message();
+}
 }  // namespace
 
 bool TTenaxPanel::SaveConfig() {
@@ -20,18 +22,26 @@ bool TTenaxPanel::SaveControls(TWinControl* ParentControl, bool TopLevel) {
   }
   int errors = 0;
   const std::string& root = FSectionName;
+  std::optional<TIniScope> scope;
+  if (TopLevel) scope.emplace(*this);
   try {
     if (TopLevel) {
       result = false;  // until the file is open
-      if (!OpenIniFile(FINIFileName, errors, OpenFailure)) {
+      // The previous state stays on disk until this save is complete, then is replaced whole
+      // (unless LongMemory keeps the sections this save does not write). Emptying it is the
+      // first write, so a file that cannot be written fails to open and writes nothing.
+      auto prepare = [this, &root](TIniFile& ini) {
+        if (!FLongMemory) ini.Clear();
+        ini.EraseSection(root);
+      };
+      if (!OpenIniFile(FINIFileName, errors, OpenFailure, prepare)) {
         AppendErrorCount(false, errors);
         return false;
       }
       result = true;
       errors = 0;
-      // The previous state stays on disk until this save is complete, then is replaced whole
-      // (unless LongMemory keeps the sections this save does not write).
-      if (!FLongMemory) FIniFile->Clear();
+    } else if (!FIniFile) {
+      throw Exception("SaveControls: a nested walk needs the state file of a top-level save");
     }
     FIniFile->EraseSection(root);
     FIniFile->WriteString(root, "SAVED", "1");
@@ -47,10 +57,7 @@ bool TTenaxPanel::SaveControls(TWinControl* ParentControl, bool TopLevel) {
           SaveControls(w, false);
         WriteKindKeys(root, section, *c, TKindOrder::UpDownAfterTrackBar, true);
       } catch (const Exception& e) {
-        result = false;
-        if (FRaiseExceptions) throw;
-        FErrorDetail += "Exception: " + e.Message() + ";   ";
-        ++errors;
+        ControlFailed(e, result, errors);
       }
     }
     if (TopLevel) CloseIniFile(result, errors);
@@ -75,6 +82,8 @@ bool TTenaxPanel::LoadControls(TWinControl* Parent, bool TopLevel) {
   if (Parent->ControlCount() == 0) return true;
   int errors = 0;
   const std::string& root = FSectionName;
+  std::optional<TIniScope> scope;
+  if (TopLevel) scope.emplace(*this);
   try {
     // Failed open attempts stay in this call's count.
     if (TopLevel) {
@@ -84,6 +93,8 @@ bool TTenaxPanel::LoadControls(TWinControl* Parent, bool TopLevel) {
         return false;
       }
       result = true;
+    } else if (!FIniFile) {
+      throw Exception("LoadControls: a nested walk needs the state file of a top-level restore");
     }
     if (!FIniFile->ReadBool(root, "SAVED", false)) {
       if (TopLevel) FIniFile.reset();
@@ -107,10 +118,7 @@ bool TTenaxPanel::LoadControls(TWinControl* Parent, bool TopLevel) {
           LoadControls(w, false);
         ReadKindKeys(section, *c, 3);
       } catch (const Exception& e) {
-        result = false;
-        if (FRaiseExceptions) throw;
-        FErrorDetail += "Exception: " + e.Message() + ";   ";
-        ++errors;
+        ControlFailed(e, result, errors);
       }
     }
   } catch (...) {

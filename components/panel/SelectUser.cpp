@@ -13,28 +13,35 @@ void FillList(TListBox& list, const TStrings& names) {
 
 void TTenaxPanel::SelectUser() {
   SaveConfig();
-  // The dialog is freed however this ends.
+  // The dialog is freed however this ends; a selection run from a handler of another one's
+  // dialog gives that one its dialog back.
   struct TDialogLifetime {
     TSelectF*& Dialog;
+    TSelectF* Outer;
     ~TDialogLifetime() {
       TComponent::Free(Dialog);
-      Dialog = nullptr;
+      Dialog = Outer;
     }
-  } lifetime{FSelectDialog};
+  } lifetime{FSelectDialog, FSelectDialog};
   FSelectDialog = new TSelectF(Application ? Application->MainForm() : nullptr);
   TSelectF& d = *FSelectDialog;
   if (!FAllowUserSelectMods)
-    for (TControl* c : std::initializer_list<TControl*>{d.DeleteButton, d.Edit1, d.Edit2,
-                                                        d.Label1, d.Label2})
+    for (TControl* c :
+         std::initializer_list<TControl*>{d.DeleteButton, d.Edit1, d.Edit2, d.Label1, d.Label2})
       c->SetVisible(false);
   FillList(*d.SelList, FUserNames);
-  d.Edit1->OnKeyUp = [this](TObject* s, std::uint16_t& k, TShiftState sh) { UserNameKeyUp(s, k, sh); };
-  d.Edit2->OnKeyUp = [this](TObject* s, std::uint16_t& k, TShiftState sh) { FileNameKeyUp(s, k, sh); };
+  d.Edit1->OnKeyUp = [this](TObject* s, std::uint16_t& k, TShiftState sh) {
+    UserNameKeyUp(s, k, sh);
+  };
+  d.Edit2->OnKeyUp = [this](TObject* s, std::uint16_t& k, TShiftState sh) {
+    FileNameKeyUp(s, k, sh);
+  };
   d.AddButton->OnClick = [this](TObject* s) { AddUserClick(s); };
   d.DeleteButton->OnClick = [this](TObject* s) { DeleteUserClick(s); };
   d.BitBtn1->OnClick = [this](TObject* s) { OKClick(s); };
   d.SelList->OnDblClick = [this](TObject* s) { SelListDblClick(s); };
-  if (FUserIndex >= 0 && FUserIndex < d.SelList->Items().Count()) d.SelList->SetItemIndex(FUserIndex);
+  if (FUserIndex >= 0 && FUserIndex < d.SelList->Items().Count())
+    d.SelList->SetItemIndex(FUserIndex);
   if (d.ShowModal() != mrOk) return;
   SetUserIndex(d.SelList->ItemIndex());
   LoadConfig();
@@ -92,4 +99,6 @@ void TTenaxPanel::DeleteUserClick(TObject*) {
   if (i < FUserINIFileNames.Count()) FUserINIFileNames.Delete(i);
 }
 
-void TTenaxPanel::SelListDblClick(TObject*) { FSelectDialog->SetModalResult(mrOk); }
+void TTenaxPanel::SelListDblClick(TObject*) {
+  FSelectDialog->SetModalResult(mrOk);
+}

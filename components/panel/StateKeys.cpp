@@ -9,34 +9,47 @@ namespace {
 
 const char* StateWord(TCheckBoxState s) {
   switch (s) {
-    case cbChecked: return "CbChecked";
-    case cbGrayed: return "CbGrayed";
-    default: return "CbUnchecked";
+    case cbChecked:
+      return "CbChecked";
+    case cbGrayed:
+      return "CbGrayed";
+    default:
+      return "CbUnchecked";
   }
 }
 
 // The three words, compared exactly; anything else leaves the state alone.
 bool StateFromWord(const std::string& word, TCheckBoxState& s) {
-  if (word == "CbChecked") s = cbChecked;
-  else if (word == "CbUnchecked") s = cbUnchecked;
-  else if (word == "CbGrayed") s = cbGrayed;
-  else return false;
+  if (word == "CbChecked")
+    s = cbChecked;
+  else if (word == "CbUnchecked")
+    s = cbUnchecked;
+  else if (word == "CbGrayed")
+    s = cbGrayed;
+  else
+    return false;
   return true;
 }
 
 const char* PitchWord(TFontPitch p) {
   switch (p) {
-    case fpVariable: return "Variable";
-    case fpFixed: return "Fixed";
-    default: return "Default";
+    case fpVariable:
+      return "Variable";
+    case fpFixed:
+      return "Fixed";
+    default:
+      return "Default";
   }
 }
 
 const char* DeviceWord(TFontDialogDevice d) {
   switch (d) {
-    case fdPrinter: return "fdPrinter";
-    case fdBoth: return "fdBoth";
-    default: return "fdScreen";
+    case fdPrinter:
+      return "fdPrinter";
+    case fdBoth:
+      return "fdBoth";
+    default:
+      return "fdScreen";
   }
 }
 
@@ -58,8 +71,12 @@ std::string_view FirstCharacters(std::string_view s, size_t n) {
   return s;
 }
 
-unsigned FirstByte(std::string_view s) { return static_cast<unsigned char>(s.front()); }
-unsigned LastByte(std::string_view s) { return static_cast<unsigned char>(s.back()); }
+unsigned FirstByte(std::string_view s) {
+  return static_cast<unsigned char>(s.front());
+}
+unsigned LastByte(std::string_view s) {
+  return static_cast<unsigned char>(s.back());
+}
 
 }  // namespace
 
@@ -96,8 +113,10 @@ void ReadFontFromIni(const std::string& Section, TFont& Font, TIniFile& IniFile)
   Font.SetName(IniFile.ReadString(s, "NAME", "Error"));
   Font.SetPitch(fpDefault);
   const std::string pitch = IniFile.ReadString(s, "PITCH", "Default");
-  if (pitch == "Variable") Font.SetPitch(fpVariable);
-  else if (pitch == "Fixed") Font.SetPitch(fpFixed);
+  if (pitch == "Variable")
+    Font.SetPitch(fpVariable);
+  else if (pitch == "Fixed")
+    Font.SetPitch(fpFixed);
   TFontStyles style;
   if (IniFile.ReadBool(s, "BOLD", false)) style.Include(fsBold);
   if (IniFile.ReadBool(s, "UNDERLINE", false)) style.Include(fsUnderline);
@@ -113,9 +132,9 @@ std::string TTenaxPanel::MakeRichEditFileName(const std::string& Root,
     throw Exception("A rich edit without a name (or on a form without one) has no side file");
   std::string_view stem = FirstCharacters(FileNamePart(FINIFileName), 5);
   stem = stem.substr(0, stem.find('.'));
-  const unsigned base =
-      (7 * LastByte(Root) + 2 * FirstByte(Root) + FirstByte(ControlName) + 11 * LastByte(ControlName)) %
-      1000;
+  const unsigned base = (7 * LastByte(Root) + 2 * FirstByte(Root) + FirstByte(ControlName) +
+                         11 * LastByte(ControlName)) %
+                        1000;
   std::string dir(DirectoryPart(FINIFileName));
   if (dir.empty()) dir = GetWindowsDir();
   std::string result(stem);
@@ -149,8 +168,8 @@ void TTenaxPanel::WriteControlKeys(const std::string& Section, TControl& Control
   WriteFontToIni(Section, FScratchFont, ini);
 }
 
-void TTenaxPanel::WriteKindKeys(const std::string& Root, const std::string& Section,
-                                TComponent& C, TKindOrder Order, bool NameLines) {
+void TTenaxPanel::WriteKindKeys(const std::string& Root, const std::string& Section, TComponent& C,
+                                TKindOrder Order, bool NameLines) {
   TIniFile& ini = *FIniFile;
   const std::string& s = Section;
   auto upDown = [&] {
@@ -160,11 +179,15 @@ void TTenaxPanel::WriteKindKeys(const std::string& Root, const std::string& Sect
   if (auto* b = dynamic_cast<TSpeedButton*>(&C)) ini.WriteBool(s, "DOWN", b->Down());
   if (auto* t = dynamic_cast<TTrackBar*>(&C)) ini.WriteInteger(s, "POSITION", t->Position());
   if (Order == TKindOrder::UpDownAfterTrackBar) upDown();
-  if (auto* g = dynamic_cast<TCustomRadioGroup*>(&C)) ini.WriteInteger(s, "ITEMINDEX", g->ItemIndex());
-  if (auto* b = dynamic_cast<TCustomComboBox*>(&C)) ini.WriteInteger(s, "ITEMINDEX", b->ItemIndex());
-  if (auto* d = dynamic_cast<TDriveComboBox*>(&C)) ini.WriteString(s, "DRIVE", std::string(1, d->Drive()));
+  if (auto* g = dynamic_cast<TCustomRadioGroup*>(&C))
+    ini.WriteInteger(s, "ITEMINDEX", g->ItemIndex());
+  if (auto* b = dynamic_cast<TCustomComboBox*>(&C))
+    ini.WriteInteger(s, "ITEMINDEX", b->ItemIndex());
+  if (auto* d = dynamic_cast<TDriveComboBox*>(&C))
+    ini.WriteString(s, "DRIVE", std::string(1, d->Drive()));
   if (Order == TKindOrder::UpDownAfterDrive) upDown();
-  if (auto* b = dynamic_cast<TCustomCheckBox*>(&C)) ini.WriteString(s, "STATE", StateWord(b->State()));
+  if (auto* b = dynamic_cast<TCustomCheckBox*>(&C))
+    ini.WriteString(s, "STATE", StateWord(b->State()));
   if (auto* m = dynamic_cast<TMemo*>(&C)) {
     const std::vector<std::string> lines = m->Lines().ToVector();
     ini.WriteInteger(s, "COUNT", static_cast<int>(lines.size()));
@@ -235,11 +258,13 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
   if (auto* b = dynamic_cast<TSpeedButton*>(&C)) b->SetDown(ini.ReadBool(s, "DOWN", false));
   if (auto* t = dynamic_cast<TTrackBar*>(&C)) {
     const int v = ini.ReadInteger(s, "POSITION", 0);
-    if (t->Min() <= v && v <= t->Max()) t->SetPosition(ini.ReadInteger(s, "POSITION", TrackBarDefault));
+    if (t->Min() <= v && v <= t->Max())
+      t->SetPosition(ini.ReadInteger(s, "POSITION", TrackBarDefault));
   }
   if (auto* u = dynamic_cast<TUpDown*>(&C)) {
     const int v = ini.ReadInteger(s, "POSITION", 0);
-    if (u->Min() <= v && v <= u->Max()) u->SetPosition(ini.ReadInteger(s, "POSITION", u->Position()));
+    if (u->Min() <= v && v <= u->Max())
+      u->SetPosition(ini.ReadInteger(s, "POSITION", u->Position()));
   }
   if (auto* g = dynamic_cast<TCustomRadioGroup*>(&C)) {
     const int v = ini.ReadInteger(s, "ITEMINDEX", 0);
@@ -248,13 +273,14 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
   if (auto* b = dynamic_cast<TCustomComboBox*>(&C)) {
     const int v = ini.ReadInteger(s, "ITEMINDEX", 0);
     if (v < b->Items().Count()) {
-      b->SetItemIndex(v);
+      // An index below -1 selects nothing, as a list's own index does.
+      b->SetItemIndex(v < -1 ? -1 : v);
       b->SetText(ini.ReadString(s, "TEXT", ""));
     }
   }
   if (auto* d = dynamic_cast<TDriveComboBox*>(&C)) {
     const std::string drive = ini.ReadString(s, "DRIVE", "C");
-    if (drive.empty()) throw Exception("No drive stored for " + C.Name());
+    if (drive.empty()) throw Exception("The stored drive of " + C.Name() + " is empty");
     d->SetDrive(drive[0]);
   }
   if (auto* b = dynamic_cast<TCustomCheckBox*>(&C)) {
@@ -281,8 +307,9 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
     if (cols > 0 && rows > 0)
       for (int c = 0; c < cols; ++c)
         for (int r = 0; r < rows; ++r)
-          g->SetCells(c, r,
-                      ini.ReadString(s, "CELL" + std::to_string(c + 1) + "," + std::to_string(r + 1), ""));
+          g->SetCells(
+              c, r,
+              ini.ReadString(s, "CELL" + std::to_string(c + 1) + "," + std::to_string(r + 1), ""));
   }
   if (auto* l = dynamic_cast<TCustomListBox*>(&C)) {
     const int count = l->Items().Count();
@@ -303,7 +330,9 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
         }
       }
     } else {
-      l->SetItemIndex(ini.ReadInteger(s, "ITEMINDEX", -1));
+      // An index the list has not got (it was saved with more items) selects nothing.
+      const int v = ini.ReadInteger(s, "ITEMINDEX", -1);
+      l->SetItemIndex(v >= 0 && v < count ? v : -1);
     }
   }
 }
@@ -315,6 +344,8 @@ void TTenaxPanel::ReadFontDialog(const std::string& Section, TFontDialog& Dialog
   Dialog.Font().Assign(FScratchFont);
   Dialog.SetDevice(fdPrinter);
   const std::string device = FIniFile->ReadString(Section, "DEVICE", "");
-  if (device == "fdScreen") Dialog.SetDevice(fdScreen);
-  else if (device == "fdBoth") Dialog.SetDevice(fdBoth);
+  if (device == "fdScreen")
+    Dialog.SetDevice(fdScreen);
+  else if (device == "fdBoth")
+    Dialog.SetDevice(fdBoth);
 }

@@ -23,7 +23,7 @@ TTenaxPanel::TTenaxPanel(TComponent* AOwner) : TPanel(AOwner) {
   if (ComponentState().Contains(csDesigning)) return;
   try {
     InstallHooks();
-  } catch (const std::exception& e) {
+  } catch (const Exception& e) {
     if (Application) Application->HandleException(e);
   }
 }
@@ -105,7 +105,9 @@ void TTenaxPanel::OwnerFormDestroy(TObject* Sender) {
 
 // --- setters ---
 
-void TTenaxPanel::ShowDesignHint() { MessageDlg(kDesignHint, mtInformation, {mbOK}); }
+void TTenaxPanel::ShowDesignHint() {
+  MessageDlg(kDesignHint, mtInformation, {mbOK});
+}
 
 void TTenaxPanel::SetINIFileName(const std::string& Value) {
   if (Value.empty() || Value == FINIFileName) return;
@@ -167,16 +169,17 @@ void TTenaxPanel::AddUser(const std::string& Name, const std::string& FileName) 
 // --- opening and closing the INI file of an operation ---
 
 bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
-                              const std::function<std::string(const Exception&)>& Failure) {
+                              const std::function<std::string(const Exception&)>& Failure,
+                              const std::function<void(TIniFile&)>& Prepare) {
   for (;;) {
     FIniOpened = true;
     try {
       FIniFile = std::make_unique<TIniFile>(FileName);
-      // Reading the file here lets a file held by another process for a moment be retried.
-      FIniFile->SectionExists("");
+      FIniFile->Open();
+      if (Prepare) Prepare(*FIniFile);
       return true;
     } catch (const Exception& e) {
-      FIniFile.reset();
+      DiscardIniFile();
       ++Errors;
       FIniOpened = false;
       if (Errors >= kOpenAttempts) {
@@ -185,8 +188,12 @@ bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
         return false;
       }
     }
-    if (Application) Application->ProcessMessages();
-    std::this_thread::sleep_for(kRetryPause);
+    // A file held for a moment (another process committing) can be had a little later.
+    const auto until = std::chrono::steady_clock::now() + kRetryPause;
+    do {
+      if (Application) Application->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < until);
   }
 }
 
@@ -202,11 +209,17 @@ void TTenaxPanel::CloseIniFile(bool& Result, int& Errors) {
   try {
     ini->UpdateFile();
   } catch (const Exception& e) {
-    Result = false;
-    if (FRaiseExceptions) throw;
-    FErrorDetail += "Exception: " + e.Message() + ";   ";
-    ++Errors;
+    // Reported here; the accessor must not retry behind the report when it goes.
+    ini->Discard();
+    ControlFailed(e, Result, Errors);
   }
+}
+
+void TTenaxPanel::ControlFailed(const Exception& E, bool& Result, int& Errors) {
+  Result = false;
+  if (FRaiseExceptions) throw;
+  FErrorDetail += "Exception: " + E.Message() + ";   ";
+  ++Errors;
 }
 
 void TTenaxPanel::AppendErrorCount(bool Result, int Errors) {
@@ -222,6 +235,7 @@ bool TTenaxPanel::Excluded(const std::string& ExcludeList, const std::string& Na
 void TTenaxPanel::SaveMaster() {
   // No master file is named: there is nothing to keep the users in.
   if (FMasterFileName.empty()) return;
+  TIniScope scope(*this);
   int errors = 0;
   if (!OpenIniFile(FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; }))
     return;
@@ -237,11 +251,17 @@ void TTenaxPanel::SaveMaster() {
   };
   writeList(p + "\\USERINIFILENAMES", FUserINIFileNames);
   writeList(p + "\\USERNAMES", FUserNames);
-  ini->UpdateFile();
+  try {
+    ini->UpdateFile();
+  } catch (const Exception&) {
+    ini->Discard();
+    throw;
+  }
 }
 
 void TTenaxPanel::LoadMaster() {
   if (FMasterFileName.empty()) return;
+  TIniScope scope(*this);
   int errors = 0;
   if (!OpenIniFile(FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; }))
     return;

@@ -7,6 +7,7 @@
 // (the ...Default constants below). raiseExceptions is declared False but starts True, so a
 // description that leaves it out, as one made with it False does, loads it as True.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Platform.h"
@@ -110,22 +111,47 @@ class TTenaxPanel : public TPanel {
   enum class TKindOrder { UpDownAfterTrackBar, UpDownAfterDrive };
   struct THooks;
 
+  // Held by every operation that opens a file. An operation started while another runs on this
+  // panel (by a control's event during a restore, or by messages processed in an open loop)
+  // gets a file object of its own; the running one gets its own back when the nested one ends.
+  class TIniScope {
+   public:
+    explicit TIniScope(TTenaxPanel& Panel) : FPanel(Panel), FOuter(std::move(Panel.FIniFile)) {}
+    ~TIniScope() {
+      if (FPanel.FIniFile) FPanel.FIniFile->Discard();
+      FPanel.FIniFile = std::move(FOuter);
+    }
+    TIniScope(const TIniScope&) = delete;
+    TIniScope& operator=(const TIniScope&) = delete;
+
+   private:
+    TTenaxPanel& FPanel;
+    std::unique_ptr<TIniFile> FOuter;
+  };
+
   void InstallHooks();
   void LoadSequence();
   void SaveSequence();
   TPanel* UserNamePanel() const;
   void ShowDesignHint();
 
-  // The open loop: up to 61 attempts, each failure counted in Errors. After the last one
-  // ErrorDetail holds "Error Opening File: " + Failure(message); then false, or the failure
+  // The open loop: up to 61 attempts, each failure counted in Errors, with a short pause that
+  // processes messages between them. An attempt makes FIniFile and reads the file (a file that
+  // is there but cannot be read fails); a save's Prepare then readies it for writing, so that a
+  // file that cannot be written fails here too, before anything is written. After the last
+  // failure ErrorDetail holds "Error Opening File: " + Failure(e); then false, or the failure
   // raised when raiseExceptions is set.
   bool OpenIniFile(const std::string& FileName, int& Errors,
-                   const std::function<std::string(const Exception&)>& Failure);
+                   const std::function<std::string(const Exception&)>& Failure,
+                   const std::function<void(TIniFile&)>& Prepare = {});
   // Commits and frees FIniFile. A failing commit is one more failure of the operation.
   void CloseIniFile(bool& Result, int& Errors);
   // Frees FIniFile without writing anything of what it holds.
   void DiscardIniFile();
   void AppendErrorCount(bool Result, int Errors);
+  // Called in the handler of one control's failure: raised again with raiseExceptions,
+  // otherwise recorded in ErrorDetail and counted.
+  void ControlFailed(const Exception& E, bool& Result, int& Errors);
   bool Excluded(const std::string& ExcludeList, const std::string& Name) const;
 
   // The keys of one control or component; shared by the panel and whole-form walks.

@@ -18,13 +18,6 @@
 #include "graphics/GraphicsQt_p.h"
 #include "richtext/RichText_p.h"
 
-namespace {
-template <class W>
-W* As(const TControl* c) {
-  return static_cast<W*>(c->Handle());
-}
-}  // namespace
-
 // --- TTabSheet ---
 
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {

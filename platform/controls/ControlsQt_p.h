@@ -9,6 +9,12 @@
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 inline std::string S(const QString& s) { return s.toStdString(); }
 
+// The widget of a control, as the Qt class its back-end made it.
+template <class W>
+W* As(const TControl* Control) {
+  return static_cast<W*>(Control->Handle());
+}
+
 // Delivers a widget's events to its control.
 class TControlEventFilter : public QObject {
  public:

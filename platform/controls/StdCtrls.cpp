@@ -18,13 +18,6 @@
 #include "controls/StringsQt_p.h"
 #include "graphics/GraphicsQt_p.h"
 
-namespace {
-template <class W>
-W* As(const TControl* c) {
-  return static_cast<W*>(c->Handle());
-}
-}  // namespace
-
 // --- TCustomLabel ---
 
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {

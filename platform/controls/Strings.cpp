@@ -39,6 +39,9 @@ void TTextLines::Insert(int Index, const std::string& Line) {
   c.movePosition(QTextCursor::End);
   if (!FDocument->lastBlock().text().isEmpty()) c.insertBlock();
   c.insertText(Q(Line));
+  // The final empty line never counts, so an empty line appended gets one after it: otherwise
+  // the next line appended would fill it and the empty line would be lost.
+  if (Line.empty()) c.insertBlock();
 }
 
 void TTextLines::Delete(int Index) {
@@ -170,7 +173,13 @@ void TListWidgetStrings::Insert(int Index, const std::string& Item) {
 void TListWidgetStrings::Delete(int Index) {
   if (Index < 0 || Index >= Count()) Error("List index out of bounds", Index);
   QSignalBlocker block(FList);
+  const bool current = FList->currentRow() == Index;
   delete FList->takeItem(Index);
+  // The chosen item went: no other is chosen in its place (Qt would move on to a neighbour).
+  if (current) {
+    FList->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+    if (FList->selectionMode() == QAbstractItemView::SingleSelection) FList->clearSelection();
+  }
 }
 
 void TListWidgetStrings::Clear() {

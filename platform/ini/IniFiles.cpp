@@ -280,6 +280,11 @@ bool TIniFile::SectionExists(const std::string& Section) {
   return F->Doc.SectionHasKeys(TrimBlanks(Section));
 }
 
+void TIniFile::Open() {
+  Load();
+  if (F->LoadError) throw EFOpenError(FFileName);
+}
+
 void TIniFile::Clear() {
   CheckWrite();
   F->Doc.Clear();

@@ -80,6 +80,10 @@ class TIniFile : public TObject {
   void EraseSection(const std::string& Section);
   // True when the section holds at least one key, as the platform answers it.
   bool SectionExists(const std::string& Section);
+  // Reads the file now (it is read once either way) and raises EFOpenError "Cannot open file
+  // <FileName>" when it is there but cannot be read (a folder, no permission), which reads would
+  // take for an empty file and writes refuse. A missing file opens. For owners that retry.
+  void Open();
   // Empties the file: the next commit replaces it with only what was written after this call,
   // whatever other processes wrote meanwhile. The old file stays until that commit.
   void Clear();

@@ -2,7 +2,9 @@
 // A form with a panel, built in a few lines, and a private folder for its files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "TenaxU.h"
 #include "TestSupport.h"
@@ -14,6 +16,7 @@ struct PanelFixture : ::testing::Test {
 
   PanelFixture() {
     SetWindowsDirectory(dir.Path().string());
+    FirstShow = true;
     form = new TForm(nullptr);
     form->SetName("Form1");
     panel = Add<TTenaxPanel>(form, "TenaxPanel1");
@@ -21,6 +24,7 @@ struct PanelFixture : ::testing::Test {
   ~PanelFixture() override {
     TComponent::Free(form);
     SetWindowsDirectory("");
+    FirstShow = true;
   }
 
   // A component owned by the form, placed on Parent when it is a control.
@@ -34,5 +38,42 @@ struct PanelFixture : ::testing::Test {
   // The state file's bytes, or "" when there is none.
   std::string StateFile(const std::string& name = "TenaxAll.INI") const {
     return ReadAll(dir.Path() / name);
+  }
+  bool StateFileExists(const std::string& name = "TenaxAll.INI") const {
+    return std::filesystem::exists(dir.Path() / name);
+  }
+  void SetStateFile(const std::string& bytes, const std::string& name = "TenaxAll.INI") const {
+    WriteAll(dir.Path() / name, bytes);
+  }
+  // One value of the state file, as a reader gets it ("<none>" when missing).
+  std::string Key(const std::string& section, const std::string& key,
+                  const std::string& name = "TenaxAll.INI") const {
+    TIniFile ini(dir.File(name));
+    return ini.ReadString(section, key, "<none>");
+  }
+  // The lines of one section of the state file, in file order ("key=value").
+  std::vector<std::string> Section(const std::string& section,
+                                   const std::string& name = "TenaxAll.INI") const {
+    return SectionLines(StateFile(name), section);
+  }
+  static std::vector<std::string> SectionLines(const std::string& bytes,
+                                               const std::string& section) {
+    std::vector<std::string> lines;
+    const std::string head = "[" + section + "]\n";
+    size_t at = bytes.find(head);
+    if (at == std::string::npos) return {"<no section>"};
+    for (at += head.size(); at < bytes.size() && bytes[at] != '[';) {
+      size_t end = bytes.find('\n', at);
+      lines.push_back(bytes.substr(at, end - at));
+      at = end == std::string::npos ? bytes.size() : end + 1;
+    }
+    return lines;
+  }
+  // The side file that the rich edit Control of form Root gets first: the base number of the
+  // two names' first and last characters.
+  static int BaseNumber(const std::string& Root, const std::string& Control) {
+    auto f = [](const std::string& s) { return static_cast<unsigned char>(s.front()); };
+    auto l = [](const std::string& s) { return static_cast<unsigned char>(s.back()); };
+    return (7 * l(Root) + 2 * f(Root) + f(Control) + 11 * l(Control)) % 1000;
   }
 };

@@ -44,3 +44,169 @@ TEST_F(StateFileLayout, WorkedExampleComesOutByteForByte) {
             "NAME=MS Sans Serif\n"
             "PITCH=Default\n");
 }
+
+// --- fonts ---
+
+TEST(FontBlock, WrittenInOrderWithOnlyTheStylesPresentAndReadBack) {
+  TempDir dir;
+  TIniFile ini(dir.File("f.ini"));
+  TFont font;
+  font.SetName("Courier New");
+  font.SetSize(12);
+  font.SetColor(clNavy);
+  font.SetPitch(fpFixed);
+  font.SetStyle({fsBold, fsItalic, fsUnderline, fsStrikeOut});
+  WriteFontToIni("R\\C", font, ini);
+  ini.UpdateFile();
+  EXPECT_EQ(PanelFixture::SectionLines(ReadAll(dir.File("f.ini")), "R\\C\\Font"),
+            (std::vector<std::string>{"COLOR=8388608", "HEIGHT=-16", "PIXELSPERINCH=96", "SIZE=12",
+                                      "NAME=Courier New", "PITCH=Fixed", "BOLD=1", "UNDERLINE=1",
+                                      "STRIKEOUT=1", "ITALIC=1"}));
+  TFont back;
+  ReadFontFromIni("R\\C", back, ini);
+  EXPECT_TRUE(back == font);
+
+  // A style that goes leaves no key behind.
+  font.SetStyle({fsItalic});
+  font.SetPitch(fpVariable);
+  WriteFontToIni("R\\C", font, ini);
+  ini.UpdateFile();
+  EXPECT_EQ(PanelFixture::SectionLines(ReadAll(dir.File("f.ini")), "R\\C\\Font"),
+            (std::vector<std::string>{"COLOR=8388608", "HEIGHT=-16", "PIXELSPERINCH=96", "SIZE=12",
+                                      "NAME=Courier New", "PITCH=Variable", "ITALIC=1"}));
+}
+
+TEST(FontBlock, ReaderDefaults) {
+  TempDir dir;
+  WriteAll(dir.File("f.ini"),
+           "[A\\Font]\nSIZE=8\nPIXELSPERINCH=96\n"
+           "[B\\Font]\nNAME=Arial\nPITCH=fixed\nBOLD=2\nITALIC=x\n"
+           "[C\\Font]\nNAME=Arial\nPITCH=Variable\nHEIGHT=-20\n");
+  TIniFile ini(dir.File("f.ini"));
+  TFont a;
+  ReadFontFromIni("A", a, ini);
+  EXPECT_EQ(a.Height(), -11);
+  EXPECT_EQ(a.Name(), "Error");
+  EXPECT_EQ(a.Color(), 0);
+  TFont none;  // no section at all: the defaults alone
+  none.SetStyle({fsBold});
+  none.SetPitch(fpFixed);
+  ReadFontFromIni("Missing", none, ini);
+  EXPECT_EQ(none.Height(), -46);
+  EXPECT_EQ(none.PixelsPerInch(), 100);
+  EXPECT_EQ(none.Name(), "Error");
+  EXPECT_EQ(none.Pitch(), fpDefault);
+  EXPECT_TRUE(none.Style().Empty());
+  TFont b;
+  ReadFontFromIni("B", b, ini);
+  EXPECT_EQ(b.Pitch(), fpDefault);  // words are compared exactly
+  EXPECT_EQ(b.Style(), (TFontStyles{fsBold}));
+  TFont c;
+  ReadFontFromIni("C", c, ini);
+  EXPECT_EQ(c.Pitch(), fpVariable);
+  EXPECT_EQ(c.Height(), -46);  // SIZE decides the height, whatever HEIGHT said
+}
+
+TEST_F(StateFileLayout, StyleKeysNeverOutliveTheStyleAndErrorFontsLeaveTheControlAlone) {
+  auto* edit = Add<TEdit>(panel, "Edit1");
+  edit->Font().SetStyle({fsBold});
+  panel->SetLongMemory(true);
+  ASSERT_TRUE(panel->SaveConfig());
+  EXPECT_EQ(Key("Form1\\Edit1\\Font", "BOLD"), "1");
+  edit->Font().SetStyle({});
+  ASSERT_TRUE(panel->SaveConfig());
+  EXPECT_EQ(Key("Form1\\Edit1\\Font", "BOLD"), "<none>");
+
+  // A font block without NAME reads as "Error": the control's font stays as it is.
+  panel->SetSaveFonts(true);
+  SetStateFile("[Form1]\nSAVED=1\n[Form1\\Edit1]\nSAVED=1\n[Form1\\Edit1\\Font]\nSIZE=30\n");
+  edit->Font().SetName("Arial");
+  EXPECT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
+  EXPECT_EQ(edit->Font().Name(), "Arial");
+  EXPECT_EQ(edit->Font().Size(), 8);
+  // With a name, what the block lacks keeps the control's values.
+  edit->Font().SetStyle({fsUnderline});
+  SetStateFile("[Form1]\nSAVED=1\n[Form1\\Edit1]\nSAVED=1\n[Form1\\Edit1\\Font]\nNAME=Courier\n");
+  EXPECT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
+  EXPECT_EQ(edit->Font().Name(), "Courier");
+  EXPECT_TRUE(edit->Font().Style().Empty());
+}
+
+// --- side files of rich edits ---
+
+TEST_F(StateFileLayout, SideFilesAreNumberedFromTheNamesAndReserved) {
+  auto* first = Add<TRichEdit>(panel, "RichEdit1");
+  auto* second = Add<TRichEdit>(panel, "Rx1");  // same first and last characters
+  first->Lines().SetText("one");
+  second->Lines().SetText("two");
+  ASSERT_EQ(BaseNumber("Form1", "RichEdit1"), 104);
+  ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
+  const std::string a = GetWindowsDir() + "Tenax104.rtf", b = GetWindowsDir() + "Tenax105.rtf";
+  EXPECT_EQ(Key("Form1\\RichEdit1", "SAVEFILE"), a);
+  EXPECT_EQ(Key("Form1\\Rx1", "SAVEFILE"), b);
+  EXPECT_EQ(Section("Form1\\" + a), std::vector<std::string>{"SAVED=1"});
+  EXPECT_EQ(Section("Form1\\" + b), std::vector<std::string>{"SAVED=1"});
+  EXPECT_NE(ReadAll(a).find(" one\\par"), std::string::npos) << ReadAll(a);
+
+  // The next save, with LongMemory too, gives each its own name back and overwrites its file.
+  panel->SetLongMemory(true);
+  first->Lines().SetText("one again");
+  ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
+  EXPECT_EQ(Key("Form1\\RichEdit1", "SAVEFILE"), a);
+  EXPECT_EQ(Key("Form1\\Rx1", "SAVEFILE"), b);
+  EXPECT_NE(ReadAll(a).find(" one again\\par"), std::string::npos) << ReadAll(a);
+  first->Lines().Clear();
+  second->Lines().Clear();
+  EXPECT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
+  EXPECT_EQ(first->Lines().Text(), "one again\n");
+  EXPECT_EQ(second->Lines().Text(), "two\n");
+}
+
+TEST_F(StateFileLayout, SideFileStemAndFolderComeFromTheStateFileName) {
+  auto* rich = Add<TRichEdit>(panel, "RichEdit1");
+  std::filesystem::create_directories(dir.Path() / "data");
+  const std::string data = dir.File("data/");
+  const struct {
+    std::string IniName, SideFile;
+  } cases[] = {
+      {"ab.ini", GetWindowsDir() + "ab104.rtf"},
+      {"users", GetWindowsDir() + "users104.rtf"},  // the setter makes it users.INI
+      {"a.b.c.INI", GetWindowsDir() + "a104.rtf"},
+      {"Abcdefgh.INI", GetWindowsDir() + "Abcde104.rtf"},
+      {data + "users.INI", data + "users104.rtf"},
+  };
+  for (const auto& c : cases) {
+    panel->SetINIFileName(c.IniName);
+    ASSERT_TRUE(panel->SaveConfig()) << c.IniName << ": " << panel->ErrorDetail();
+    TIniFile ini(panel->INIFileName());
+    EXPECT_EQ(ini.ReadString("Form1\\RichEdit1", "SAVEFILE", ""), c.SideFile) << c.IniName;
+    EXPECT_TRUE(std::filesystem::exists(c.SideFile)) << c.SideFile;
+  }
+  (void)rich;
+}
+
+TEST_F(StateFileLayout, NumbersRunPast999AndAllReservedGivesTheStemAlone) {
+  Add<TRichEdit>(panel, "Hx(");  // base number 995
+  ASSERT_EQ(BaseNumber("Form1", "Hx("), 995);
+  panel->SetLongMemory(true);
+  std::string reserved = "[Form1]\nSAVED=1\n";
+  for (int n = 995; n < 1000; ++n)
+    reserved += "[Form1\\" + GetWindowsDir() + "Tenax" + std::to_string(n) + ".rtf]\nSAVED=1\n";
+  SetStateFile(reserved);
+  ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
+  EXPECT_EQ(Key("Form1\\Hx(", "SAVEFILE"), GetWindowsDir() + "Tenax1000.rtf");
+
+  // Every one of the 1000 candidates taken: the stem alone, which names a file in the current
+  // folder.
+  for (int n = 1000; n < 1995; ++n)
+    reserved += "[Form1\\" + GetWindowsDir() + "Tenax" + std::to_string(n) + ".rtf]\nSAVED=1\n";
+  SetStateFile(reserved);
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  const bool saved = panel->SaveConfig();
+  std::filesystem::current_path(cwd);
+  ASSERT_TRUE(saved) << panel->ErrorDetail();
+  EXPECT_EQ(Key("Form1\\Hx(", "SAVEFILE"), "Tenax");
+  EXPECT_EQ(Key("Form1\\Tenax", "SAVED"), "1");
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "Tenax"));
+}
