@@ -38,11 +38,15 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
     result = false;  // until the file is open
     // In place of deleting the file first: it is replaced whole once this save is complete.
     // Emptying it is the first write, so a file that cannot be written fails to open.
-    auto prepare = [DeleteFirst, &root](TIniFile& ini) {
+    auto prepare = [this, DeleteFirst, &root, Form](TIniFile& ini) {
+      FSideFilesBefore.clear();
+      for (int i = 0; i < Form->ComponentCount(); ++i)
+        if (dynamic_cast<TRichEdit*>(Form->Components(i)))
+          RememberSideFile(ini, root + "\\" + Form->Components(i)->Name());
       if (DeleteFirst) ini.Clear();
       ini.EraseSection(root);
     };
-    if (!OpenIniFile(FileName, errors, OpenFailure, prepare)) {
+    if (!OpenIniFile(FileName, errors, OpenFailure, true, prepare)) {
       AppendErrorCount(false, errors);
       return false;
     }
@@ -89,7 +93,7 @@ bool TTenaxPanel::LoadFormConfig(const std::string& FileName, TComponent* Form, 
   TIniScope scope(*this);
   try {
     result = false;  // until the file is open
-    if (!OpenIniFile(FileName, errors, OpenFailure)) {
+    if (!OpenIniFile(FileName, errors, OpenFailure, false)) {
       AppendErrorCount(false, errors);
       return false;
     }

@@ -30,11 +30,13 @@ bool TTenaxPanel::SaveControls(TWinControl* ParentControl, bool TopLevel) {
       // The previous state stays on disk until this save is complete, then is replaced whole
       // (unless LongMemory keeps the sections this save does not write). Emptying it is the
       // first write, so a file that cannot be written fails to open and writes nothing.
-      auto prepare = [this, &root](TIniFile& ini) {
+      auto prepare = [this, &root, ParentControl](TIniFile& ini) {
+        FSideFilesBefore.clear();
+        RememberSideFiles(ini, root, *ParentControl);
         if (!FLongMemory) ini.Clear();
         ini.EraseSection(root);
       };
-      if (!OpenIniFile(FINIFileName, errors, OpenFailure, prepare)) {
+      if (!OpenIniFile(FINIFileName, errors, OpenFailure, true, prepare)) {
         AppendErrorCount(false, errors);
         return false;
       }
@@ -88,7 +90,7 @@ bool TTenaxPanel::LoadControls(TWinControl* Parent, bool TopLevel) {
     // Failed open attempts stay in this call's count.
     if (TopLevel) {
       result = false;  // until the file is open
-      if (!OpenIniFile(FINIFileName, errors, OpenFailure)) {
+      if (!OpenIniFile(FINIFileName, errors, OpenFailure, false)) {
         AppendErrorCount(false, errors);
         return false;
       }

@@ -1,6 +1,7 @@
 // The state file's layout: the keys of each kind of control and component, the font block and
 // the side files of rich edits. Both the panel walks and the whole-form walks write and read
 // a control through these functions, so either reader reads either writer's sections.
+#include <filesystem>
 #include <string_view>
 
 #include "panel/TenaxPanel.h"
@@ -137,9 +138,16 @@ std::string TTenaxPanel::MakeRichEditFileName(const std::string& Root,
                         1000;
   std::string dir(DirectoryPart(FINIFileName));
   if (dir.empty()) dir = GetWindowsDir();
+  // A file of a candidate's name that this control did not write belongs to another state
+  // file whose name begins alike (the stem has five characters: DayShift.INI and DayShift2.INI
+  // share it): it is taken too, or one user's save would overwrite another's rich text.
+  const auto before = FSideFilesBefore.find(Root + "\\" + ControlName);
+  const std::string previous = before == FSideFilesBefore.end() ? std::string() : before->second;
   std::string result(stem);
   for (unsigned i = 0; i < 1000; ++i) {
     const std::string candidate = dir + std::string(stem) + std::to_string(base + i) + ".rtf";
+    std::error_code ec;
+    if (candidate != previous && std::filesystem::is_regular_file(candidate, ec)) continue;
     if (!FIniFile->ReadBool(Root + "\\" + candidate, "SAVED", false)) {
       result = candidate;
       break;
@@ -147,6 +155,18 @@ std::string TTenaxPanel::MakeRichEditFileName(const std::string& Root,
   }
   FIniFile->WriteString(Root + "\\" + result, "SAVED", "1");
   return result;
+}
+
+void TTenaxPanel::RememberSideFile(TIniFile& Ini, const std::string& Section) {
+  FSideFilesBefore[Section] = Ini.ReadString(Section, "SAVEFILE", "");
+}
+
+void TTenaxPanel::RememberSideFiles(TIniFile& Ini, const std::string& Root, TWinControl& Parent) {
+  for (int i = 0; i < Parent.ControlCount(); ++i) {
+    TControl* c = Parent.Controls(i);
+    if (dynamic_cast<TRichEdit*>(c)) RememberSideFile(Ini, Root + "\\" + c->Name());
+    if (auto* w = dynamic_cast<TWinControl*>(c)) RememberSideFiles(Ini, Root, *w);
+  }
 }
 
 void TTenaxPanel::ReleaseSideFile(const std::string& Root, const std::string& Section,
@@ -292,8 +312,12 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
     lines.BeginUpdate();
     lines.Clear();
     const int count = ini.ReadInteger(s, "COUNT", 0);
-    for (int n = 1; n <= count; ++n) lines.Add(ini.ReadString(s, "LINE" + std::to_string(n), ""));
+    const bool damaged = DamagedCount(count);
+    // A damaged count: the lines that are there come back, and the control fails.
+    for (int n = 1; damaged ? ini.ValueExists(s, "LINE" + std::to_string(n)) : n <= count; ++n)
+      lines.Add(ini.ReadString(s, "LINE" + std::to_string(n), ""));
     lines.EndUpdate();
+    if (damaged) throw Exception("The COUNT of " + s + " is out of range: " + std::to_string(count));
   }
   if (auto* r = dynamic_cast<TRichEdit*>(&C)) {
     r->Lines().Clear();
@@ -323,11 +347,17 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
       if (count > 0) {
         for (int i = 0; i < count; ++i) l->SetSelected(i, false);
         const int selCount = ini.ReadInteger(s, "SELCOUNT", 0);
-        // SELECTED0 is read too, as the stored files expect; no writer writes it.
-        for (int k = 0; k <= selCount && selCount > 0; ++k) {
+        const bool damaged = DamagedCount(selCount);
+        // SELECTED0 is read too, as the stored files expect; no writer writes it. A damaged
+        // count: the selections that are there come back, and the control fails.
+        for (int k = 0; damaged ? k == 0 || ini.ValueExists(s, "SELECTED" + std::to_string(k))
+                                : k <= selCount && selCount > 0;
+             ++k) {
           const int v = ini.ReadInteger(s, "SELECTED" + std::to_string(k), -1);
           if (v >= 0 && v < count) l->SetSelected(v, true);
         }
+        if (damaged)
+          throw Exception("The SELCOUNT of " + s + " is out of range: " + std::to_string(selCount));
       }
     } else {
       // An index the list has not got (it was saved with more items) selects nothing.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "panel/SelectF.h"
@@ -170,14 +171,22 @@ void TTenaxPanel::AddUser(const std::string& Name, const std::string& FileName) 
 
 bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
                               const std::function<std::string(const Exception&)>& Failure,
-                              const std::function<void(TIniFile&)>& Prepare) {
+                              bool Writing, const std::function<void(TIniFile&)>& Prepare) {
   for (;;) {
     FIniOpened = true;
+    std::optional<EIniFileDamaged> damaged;
     try {
       FIniFile = std::make_unique<TIniFile>(FileName);
-      FIniFile->Open();
-      if (Prepare) Prepare(*FIniFile);
-      return true;
+      try {
+        FIniFile->Open();
+      } catch (const EIniFileDamaged& e) {
+        // A file too large to be ours: a writer replaces it whole; a reader finds nothing in it.
+        if (!Writing) damaged = e;
+      }
+      if (!damaged) {
+        if (Prepare) Prepare(*FIniFile);
+        return true;
+      }
     } catch (const Exception& e) {
       DiscardIniFile();
       ++Errors;
@@ -187,6 +196,15 @@ bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
         if (FRaiseExceptions) throw;
         return false;
       }
+    }
+    if (damaged) {
+      // Waiting does not mend it: one failed attempt, reported as a file that cannot be opened.
+      DiscardIniFile();
+      ++Errors;
+      FIniOpened = false;
+      FErrorDetail = "Error Opening File: " + Failure(*damaged);
+      if (FRaiseExceptions) throw *damaged;
+      return false;
     }
     // A file held for a moment (another process committing) can be had a little later.
     const auto until = std::chrono::steady_clock::now() + kRetryPause;
@@ -237,7 +255,8 @@ void TTenaxPanel::SaveMaster() {
   if (FMasterFileName.empty()) return;
   TIniScope scope(*this);
   int errors = 0;
-  if (!OpenIniFile(FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; }))
+  if (!OpenIniFile(FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; },
+                   true))
     return;
   std::unique_ptr<TIniFile> ini = std::move(FIniFile);
   const std::string p = (Parent() ? Parent()->Name() : std::string()) + "\\" + Name();
@@ -263,7 +282,8 @@ void TTenaxPanel::LoadMaster() {
   if (FMasterFileName.empty()) return;
   TIniScope scope(*this);
   int errors = 0;
-  if (!OpenIniFile(FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; }))
+  if (!OpenIniFile(FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; },
+                   false))
     return;
   std::unique_ptr<TIniFile> ini = std::move(FIniFile);
   const std::string p = (Parent() ? Parent()->Name() : std::string()) + "\\" + Name();
@@ -274,8 +294,14 @@ void TTenaxPanel::LoadMaster() {
     const int count = ini->ReadInteger(section, "COUNT", 0);
     list.BeginUpdate();
     list.Clear();
-    for (int k = 1; k <= count; ++k)
-      list.Add(ini->ReadString(section, "LINE" + std::to_string(k), fallback));
+    if (DamagedCount(count)) {
+      // No master file holds that many lines: the lines that are there are the list.
+      for (int k = 1; ini->ValueExists(section, "LINE" + std::to_string(k)); ++k)
+        list.Add(ini->ReadString(section, "LINE" + std::to_string(k), fallback));
+    } else {
+      for (int k = 1; k <= count; ++k)
+        list.Add(ini->ReadString(section, "LINE" + std::to_string(k), fallback));
+    }
     list.EndUpdate();
   };
   readList(p + "\\USERINIFILENAMES", FUserINIFileNames, "TenaxAll.Ini");

@@ -6,6 +6,7 @@
 // Stored form descriptions record only properties that differ from their declared defaults
 // (the ...Default constants below). raiseExceptions is declared False but starts True, so a
 // description that leaves it out, as one made with it False does, loads it as True.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,8 @@ class TTenaxPanel : public TPanel {
   void LoadMaster();
   void SelectUser();
   // The side file of the rich edit ControlName on form Root, reserved in the open state file.
+  // Besides reserved names it skips files that exist and are not the control's own side file
+  // from before this save: they belong to another state file with the same stem.
   std::string MakeRichEditFileName(const std::string& Root, const std::string& ControlName);
 
   // --- form-event hooks ---
@@ -141,14 +144,21 @@ class TTenaxPanel : public TPanel {
   // file that cannot be written fails here too, before anything is written. After the last
   // failure ErrorDetail holds "Error Opening File: " + Failure(e); then false, or the failure
   // raised when raiseExceptions is set.
+  // A file too large to be read (EIniFileDamaged) fails a reader at once, without retries; a
+  // Writing operation goes on and replaces it whole.
   bool OpenIniFile(const std::string& FileName, int& Errors,
-                   const std::function<std::string(const Exception&)>& Failure,
+                   const std::function<std::string(const Exception&)>& Failure, bool Writing,
                    const std::function<void(TIniFile&)>& Prepare = {});
   // Commits and frees FIniFile. A failing commit is one more failure of the operation.
   void CloseIniFile(bool& Result, int& Errors);
   // Frees FIniFile without writing anything of what it holds.
   void DiscardIniFile();
   void AppendErrorCount(bool Result, int Errors);
+  // A count of lines or items above what any file the accessor reads can hold: not written by
+  // us, and not to be walked (2^31 lines would hang the restore).
+  static bool DamagedCount(int Count) {
+    return Count > 0 && static_cast<std::size_t>(Count) > MaxIniFileLines;
+  }
   // Called in the handler of one control's failure: raised again with raiseExceptions,
   // otherwise recorded in ErrorDetail and counted.
   void ControlFailed(const Exception& E, bool& Result, int& Errors);
@@ -162,6 +172,10 @@ class TTenaxPanel : public TPanel {
   void ReadKindKeys(const std::string& Section, TComponent& C, int TrackBarDefault);
   void ReadFontDialog(const std::string& Section, TFontDialog& Dialog);
   void ReleaseSideFile(const std::string& Root, const std::string& Section, TComponent& C);
+  // Notes the side file a rich edit's section names before a save changes the state file: the
+  // one existing file of a candidate's name that MakeRichEditFileName lets the control reuse.
+  void RememberSideFile(TIniFile& Ini, const std::string& Section);
+  void RememberSideFiles(TIniFile& Ini, const std::string& Root, TWinControl& Parent);
   bool SaveComponents(const std::string& FileName, TComponent* Form, bool DialogsOnly,
                       bool DeleteFirst, bool ApplyExclusion, TKindOrder Order);
 
@@ -191,6 +205,7 @@ class TTenaxPanel : public TPanel {
   bool FIniOpened = false;
   TFont FScratchFont;
   std::string FSectionName;
+  std::map<std::string, std::string> FSideFilesBefore;  // section -> side file, of the save
   TSelectF* FSelectDialog = nullptr;
 
   // The handlers found on the form events when the hooks went in.

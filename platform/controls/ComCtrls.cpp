@@ -16,6 +16,7 @@
 #include "controls/ControlsQt_p.h"
 #include "controls/StringsQt_p.h"
 #include "graphics/GraphicsQt_p.h"
+#include "ini/IniStorage_p.h"
 #include "richtext/RichText_p.h"
 
 // --- TTabSheet ---
@@ -247,6 +248,8 @@ void TUpDown::UpdateAssociate() {
 // --- TCustomRichEdit ---
 
 namespace {
+constexpr int kSideFileLockWaitMs = 10000;
+
 // A rich edit's lines; files hold Rich Text Format unless the control is set to plain text.
 class TRichEditLines : public TTextLines {
  public:
@@ -267,7 +270,15 @@ class TRichEditLines : public TTextLines {
   }
 
   void SaveToFile(const std::string& FileName) const override {
-    WriteFileBytes(FileName, FOwner.PlainText() ? Text() : richtext::WriteRtf(*Document()));
+    // The side file holds state as the state file does, and is replaced as atomically: a
+    // process killed while saving leaves the old contents or the new, never a part.
+    const std::string bytes = FOwner.PlainText() ? Text() : richtext::WriteRtf(*Document());
+    std::string target;
+    tenax::ini::FolderLock lock;
+    if (tenax::ini::ResolveTarget(FileName, target) != 0 ||
+        lock.Acquire(tenax::ini::DirName(target), kSideFileLockWaitMs) != 0 ||
+        tenax::ini::ReplaceFile(target, bytes, lock) != 0)
+      throw EFCreateError(FileName);
   }
 
  private:

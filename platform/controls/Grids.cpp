@@ -7,6 +7,14 @@
 #include "controls/ControlsQt_p.h"
 
 namespace {
+// Qt's table holds a slot for every cell: a grid of more cells is refused, as the platform
+// refuses a grid too large for operation, before it takes the memory.
+constexpr long long kMaxCells = 1000000;
+
+void CheckSize(long long cols, long long rows) {
+  if (cols * rows > kMaxCells) throw EInvalidOperation("Grid too large for operation");
+}
+
 QTableWidget* Table(const TControl* c) { return static_cast<QTableWidget*>(c->Handle()); }
 bool Has(TGridOptions o, TGridOption f) { return (o & static_cast<unsigned>(f)) != 0; }
 }  // namespace
@@ -30,6 +38,7 @@ int TStringGrid::RowCount() const { return Table(this)->rowCount(); }
 void TStringGrid::SetColCount(int Value) {
   if (Value < 1) Value = 1;
   if (Value == ColCount()) return;
+  CheckSize(Value, RowCount());
   Table(this)->setColumnCount(Value);
   if (FFixedCols >= Value) FFixedCols = Value - 1;
   UpdateCellFlags();
@@ -38,6 +47,7 @@ void TStringGrid::SetColCount(int Value) {
 void TStringGrid::SetRowCount(int Value) {
   if (Value < 1) Value = 1;
   if (Value == RowCount()) return;
+  CheckSize(ColCount(), Value);
   Table(this)->setRowCount(Value);
   if (FFixedRows >= Value) FFixedRows = Value - 1;
   UpdateCellFlags();

@@ -26,6 +26,8 @@ inline constexpr TGridOptions DefaultGridOptions =
 class TStringGrid : public TCustomControl {
  public:
   explicit TStringGrid(TComponent* AOwner);
+  // A size below 1 counts as 1. A grid of more than a million cells is refused with
+  // EInvalidOperation "Grid too large for operation", and keeps its size.
   int ColCount() const;
   void SetColCount(int Value);
   int RowCount() const;

@@ -214,7 +214,9 @@ void TStringList::Changed() {
 
 std::string ReadFileBytes(const std::string& FileName) {
   std::error_code ec;
-  if (std::filesystem::is_directory(FileName, ec)) throw EFOpenError(FileName);
+  // Only a regular file: a folder cannot be read, and a device (/dev/zero) or a pipe would hang
+  // the reader or never end.
+  if (!std::filesystem::is_regular_file(FileName, ec)) throw EFOpenError(FileName);
   std::ifstream in(FileName, std::ios::binary);
   if (!in) throw EFOpenError(FileName);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

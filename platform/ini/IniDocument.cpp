@@ -270,7 +270,7 @@ void IniDocument::FinishSection(Section* s, std::vector<Line>& lines) {
   if (s->Lines.size() > kScanLimit) BuildKeyIndex(*s);
 }
 
-void IniDocument::Parse(std::string bytes) {
+void IniDocument::Reset() {
   FLastFound = nullptr;
   FSources.clear();
   FOwn.clear();
@@ -285,7 +285,10 @@ void IniDocument::Parse(std::string bytes) {
   FDirty = false;
   FBom = false;
   FEol = Eol::Lf;
+}
 
+std::string IniDocument::Parse(std::string bytes, std::size_t maxLines, std::size_t maxSections) {
+  Reset();
   FSources.push_back(std::make_unique<std::string>(std::move(bytes)));
   std::string_view b = *FSources.back();
   if (b.substr(0, kBom.size()) == kBom) {
@@ -295,9 +298,15 @@ void IniDocument::Parse(std::string bytes) {
   bool eolSeen = false;
   Section* cur = nullptr;
   std::vector<Line> lines;  // the current section's, moved in when it ends
-  std::size_t i = 0;
+  std::size_t i = 0, lineCount = 0;
   const std::size_t n = b.size();
   while (i < n) {
+    // Beyond the limits the file is no file of ours, and holding it would cost far more memory
+    // than its size: it is dropped whole.
+    if (++lineCount > maxLines) {
+      Reset();
+      return "more than " + std::to_string(maxLines) + " lines";
+    }
     std::size_t e = i;
     while (e < n && b[e] != '\n' && b[e] != '\r') ++e;
     Line line;
@@ -325,6 +334,10 @@ void IniDocument::Parse(std::string bytes) {
     if (!t.empty() && t[0] == '[') {
       std::size_t close = t.find(']');
       if (close != std::string_view::npos) {
+        if (FSections.Size() >= maxSections) {
+          Reset();
+          return "more than " + std::to_string(maxSections) + " sections";
+        }
         FinishSection(cur, lines);
         Section& s = NewSection();
         std::string_view name = TrimBlanks(t.substr(1, close - 1));
@@ -353,6 +366,7 @@ void IniDocument::Parse(std::string bytes) {
     (cur ? lines : FPreamble).push_back(line);
   }
   FinishSection(cur, lines);
+  return {};
 }
 
 std::string IniDocument::Serialize() const {
@@ -498,11 +512,17 @@ void IniDocument::Clear() {
   FFreeOwn.clear();
   FSources.clear();
   FErased.clear();
+  // What replaces the file is a new file, written as new files are: no mark, LF line ends (a
+  // style taken from bytes that are thrown away, garbage perhaps, would outlive them).
+  FBom = false;
+  FEol = Eol::Lf;
   FCleared = true;
   FDirty = true;
 }
 
 // --- committing ---
+
+void IniDocument::ReplaceOnCommit() { FCleared = true; }
 
 bool IniDocument::IsTouched(std::string_view name) {
   if (const Section* first = FindSection(name); first && first->Touched) return true;

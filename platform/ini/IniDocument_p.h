@@ -81,8 +81,11 @@ class IniDocument {
   IniDocument(const IniDocument&) = delete;
   IniDocument& operator=(const IniDocument&) = delete;
 
-  // Tolerant: any bytes give a document; nothing is ever refused. Keeps the bytes.
-  void Parse(std::string bytes);
+  // Tolerant: any bytes give a document; no line is ever refused. Keeps the bytes. A text of
+  // more lines or sections than the limits gives the empty document and the reason ("more
+  // than N lines"); otherwise the reason is "".
+  std::string Parse(std::string bytes, std::size_t maxLines = static_cast<std::size_t>(-1),
+                    std::size_t maxSections = static_cast<std::size_t>(-1));
   std::string Serialize() const;
 
   // The raw text after the key's "=", or nothing when the section or key is missing.
@@ -95,8 +98,11 @@ class IniDocument {
   // Removes the first section of that name with all its lines; false when there is none.
   bool EraseSection(std::string_view section);
   bool SectionHasKeys(std::string_view section);
-  // Drops every line, and at the next merge every section of the file on disk.
+  // Drops every line, and at the next merge every section of the file on disk; what is written
+  // next is a new file (LF line ends, no byte-order mark).
   void Clear();
+  // The next commit replaces the file whole, as after Clear, but nothing is changed yet.
+  void ReplaceOnCommit();
 
   // True when something changed since the text was parsed or last committed.
   bool Dirty() const { return FDirty; }
@@ -117,6 +123,7 @@ class IniDocument {
   // The index of a key's line, or NoKey.
   static constexpr std::size_t NoKey = static_cast<std::size_t>(-1);
 
+  void Reset();
   Section* FindSection(std::string_view name);
   // FindSection through a cache of the last section found.
   Section* LookUp(std::string_view name);

@@ -176,6 +176,7 @@ struct TIniFile::TState {
   bool WriteChecked = false;
   bool FailureRaised = false;  // UpdateFile raised for exactly the changes still pending
   bool Discarded = false;      // the owner gave up its changes: nothing more is written
+  std::string Damage;          // why a file that is there was not read (too large), or ""
 };
 
 TIniFile::TIniFile(const std::string& FileName)
@@ -210,12 +211,21 @@ void TIniFile::RaiseWriteError(int Error) {
 
 void TIniFile::Load() {
   if (F->Loaded) return;
-  FileBytes fb = tenax::ini::ReadIniBytes(F->Path);
+  FileBytes fb = tenax::ini::ReadIniBytes(F->Path, MaxIniFileBytes);
   F->LoadError = fb.Error;
   F->DiskExists = fb.Exists && !fb.Error;
   F->BaseSize = fb.Bytes.size();
   F->BaseHash = BytesHash(fb.Bytes);
-  F->Doc.Parse(std::move(fb.Bytes));
+  std::string damage;
+  if (fb.TooLarge)
+    damage = "larger than " + std::to_string(MaxIniFileBytes >> 20) + " MiB";
+  else
+    damage = F->Doc.Parse(std::move(fb.Bytes), MaxIniFileLines, MaxIniFileSections);
+  if (!damage.empty()) {
+    // Nothing of it can be kept: it reads as empty, and the first commit replaces it whole.
+    F->Damage = FFileName + " is not read: " + damage;
+    F->Doc.ReplaceOnCommit();
+  }
   F->Loaded = true;
 }
 
@@ -283,6 +293,12 @@ bool TIniFile::SectionExists(const std::string& Section) {
 void TIniFile::Open() {
   Load();
   if (F->LoadError) throw EFOpenError(FFileName);
+  if (!F->Damage.empty()) throw EIniFileDamaged(F->Damage);
+}
+
+bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident) {
+  Load();
+  return F->Doc.RawValue(TrimBlanks(Section), TrimBlanks(Ident)).has_value();
 }
 
 void TIniFile::Clear() {
@@ -308,21 +324,21 @@ void TIniFile::Commit() {
   if (int e = tenax::ini::ResolveTarget(F->Path, target)) RaiseWriteError(e);
   FolderLock lock;
   if (int e = lock.Acquire(tenax::ini::DirName(target), kLockWaitMs)) RaiseWriteError(e);
-  FileBytes fresh = tenax::ini::ReadIniBytes(target);
+  FileBytes fresh = tenax::ini::ReadIniBytes(target, MaxIniFileBytes);
   if (fresh.Error) RaiseWriteError(fresh.Error);
   const std::size_t freshHash = BytesHash(fresh.Bytes);
   if (fresh.Exists != F->DiskExists || fresh.Bytes.size() != F->BaseSize ||
       freshHash != F->BaseHash) {
     // Another process wrote the file since we read it: keep its sections that we left alone.
     IniDocument disk;
-    disk.Parse(fresh.Bytes);
+    disk.Parse(fresh.Bytes, MaxIniFileLines, MaxIniFileSections);
     F->Doc.MergeOnto(std::move(disk));
     F->DiskExists = fresh.Exists;
     F->BaseSize = fresh.Bytes.size();
     F->BaseHash = freshHash;
   }
   std::string out = F->Doc.Serialize();
-  if (fresh.Exists ? out != fresh.Bytes : !out.empty()) {
+  if (fresh.TooLarge || (fresh.Exists ? out != fresh.Bytes : !out.empty())) {
     if (int e = tenax::ini::ReplaceFile(target, out, lock)) RaiseWriteError(e);
     F->DiskExists = true;
     F->BaseSize = out.size();

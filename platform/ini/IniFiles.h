@@ -31,6 +31,7 @@
 //    the one that commits last wins whole; changes to different sections are all kept.
 //  - A call that leaves the text as it is (a value written again, an erase of a missing
 //    section) marks nothing, and an accessor with nothing pending never writes.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +51,20 @@ class EIniFileException : public Exception {
  private:
   std::string FReason;
 };
+
+// Raised by TIniFile::Open for a file that is there but too large to be read (see the limits).
+class EIniFileDamaged : public EIniFileException {
+ public:
+  using EIniFileException::EIniFileException;
+};
+
+// The largest file the accessor reads. No state or master file comes near these (a form of
+// 10,000 controls writes about 7 MB in 450,000 lines and 20,000 sections); beyond them a file
+// is damaged, and holding it would cost seconds and many times its size in memory. Such a file
+// reads as empty, and the first commit replaces it whole.
+inline constexpr std::size_t MaxIniFileBytes = std::size_t{32} << 20;
+inline constexpr std::size_t MaxIniFileLines = 2000000;
+inline constexpr std::size_t MaxIniFileSections = 500000;
 
 class TIniFile : public TObject {
  public:
@@ -83,9 +98,14 @@ class TIniFile : public TObject {
   // Reads the file now (it is read once either way) and raises EFOpenError "Cannot open file
   // <FileName>" when it is there but cannot be read (a folder, no permission), which reads would
   // take for an empty file and writes refuse. A missing file opens. For owners that retry.
+  // A file beyond the limits raises EIniFileDamaged "<FileName> is not read: <why>"; reads take
+  // it for empty, and writes replace it whole, so an owner that writes may go on.
   void Open();
+  // True when the section holds the key.
+  bool ValueExists(const std::string& Section, const std::string& Ident);
   // Empties the file: the next commit replaces it with only what was written after this call,
-  // whatever other processes wrote meanwhile. The old file stays until that commit.
+  // whatever other processes wrote meanwhile, as a new file (LF line ends, no byte-order mark).
+  // The old file stays until that commit.
   void Clear();
   // Commits pending changes now (see above); does nothing when nothing is pending.
   void UpdateFile();

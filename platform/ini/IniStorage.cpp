@@ -56,7 +56,7 @@ std::string DirName(const std::string& path) {
   return path.substr(0, slash);
 }
 
-FileBytes ReadIniBytes(const std::string& path) {
+FileBytes ReadIniBytes(const std::string& path, std::size_t maxBytes) {
   FileBytes r;
   // Non-blocking, so that a FIFO given as the file name cannot hang the reader.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -73,11 +73,18 @@ FileBytes ReadIniBytes(const std::string& path) {
     r.Error = errno;
   } else if (!S_ISREG(st.st_mode)) {
     r.Error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else if (static_cast<std::size_t>(st.st_size) > maxBytes) {
+    r.TooLarge = true;
   } else {
-    // Straight into the string; a file that grows meanwhile is read to its end all the same.
+    // Straight into the string; a file that grows meanwhile is read to its end all the same,
+    // unless it grows beyond the limit.
     std::size_t got = 0;
     r.Bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
+      if (got > maxBytes) {
+        r.TooLarge = true;
+        break;
+      }
       if (got == r.Bytes.size()) r.Bytes.resize(r.Bytes.size() * 2);
       ssize_t n = read(fd, r.Bytes.data() + got, r.Bytes.size() - got);
       if (n < 0) {
@@ -91,7 +98,7 @@ FileBytes ReadIniBytes(const std::string& path) {
     r.Bytes.resize(got);
   }
   close(fd);
-  if (r.Error) r.Bytes.clear();
+  if (r.Error || r.TooLarge) std::string().swap(r.Bytes);
   return r;
 }
 

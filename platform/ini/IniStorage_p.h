@@ -7,13 +7,14 @@ namespace tenax::ini {
 
 struct FileBytes {
   bool Exists = false;
-  int Error = 0;  // set when the file exists (or may) but cannot be read whole
+  int Error = 0;          // set when the file exists (or may) but cannot be read whole
+  bool TooLarge = false;  // a regular file larger than the limit: not read, and no error
   std::string Bytes;
 };
 
-// Reads a regular file whole. A missing file is no error; anything else that is not a readable
-// regular file (a folder, a device, no permission) is.
-FileBytes ReadIniBytes(const std::string& path);
+// Reads a regular file whole, unless it holds more than maxBytes. A missing file is no error;
+// anything else that is not a readable regular file (a folder, a device, no permission) is.
+FileBytes ReadIniBytes(const std::string& path, std::size_t maxBytes);
 
 // The file that writing Path really replaces: symbolic links followed, so that a linked state
 // file stays linked.

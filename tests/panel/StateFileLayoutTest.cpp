@@ -210,3 +210,31 @@ TEST_F(StateFileLayout, NumbersRunPast999AndAllReservedGivesTheStemAlone) {
   EXPECT_EQ(Key("Form1\\Tenax", "SAVED"), "1");
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "Tenax"));
 }
+
+// Two users whose state files begin with the same five characters share the stem of their side
+// files. Each keeps its own: a file of a candidate's name that the control did not write itself
+// belongs to the other, and the next number is taken.
+TEST_F(StateFileLayout, StateFilesWithOneStemKeepTheirOwnSideFiles) {
+  auto* rich = Add<TRichEdit>(panel, "RichEdit1");
+  const std::string day = GetWindowsDir() + "DaySh104.rtf", late = GetWindowsDir() + "DaySh105.rtf";
+  const struct {
+    const char* IniName;
+    const char* Text;
+    std::string SideFile;
+  } users[] = {{"DayShift.INI", "day", day}, {"DayShift2.INI", "late", late}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& u : users) {
+      panel->SetINIFileName(u.IniName);
+      panel->SetLongMemory(round == 1);  // the side file is found again either way
+      rich->Lines().SetText(std::string(u.Text) + " " + std::to_string(round));
+      ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
+      EXPECT_EQ(Key("Form1\\RichEdit1", "SAVEFILE", u.IniName), u.SideFile);
+    }
+  }
+  for (const auto& u : users) {
+    panel->SetINIFileName(u.IniName);
+    rich->Lines().Clear();
+    ASSERT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
+    EXPECT_EQ(rich->Lines().Text(), std::string(u.Text) + " 1\n");
+  }
+}
