@@ -79,11 +79,18 @@ std::string_view CleanValue(std::string_view raw) {
   std::string_view v = TrimBlanks(raw);
   if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
     v = v.substr(1, v.size() - 2);
-  // At most 1023 characters, counted as UTF-8 sequences so that none is cut in two.
-  std::size_t chars = 0;
+  // At most 1023 characters, counted as UTF-8 sequences so that none is cut in two. A byte that
+  // continues no sequence is a character of its own, or bytes that are no UTF-8 would never
+  // count and a value of any length would come back whole.
+  std::size_t chars = 0, continuing = 0;
   for (std::size_t i = 0; i < v.size(); ++i) {
-    if ((static_cast<unsigned char>(v[i]) & 0xC0) != 0x80 && ++chars > kMaxValueChars)
-      return v.substr(0, i);
+    const auto c = static_cast<unsigned char>(v[i]);
+    if (continuing > 0 && (c & 0xC0) == 0x80) {
+      --continuing;
+      continue;
+    }
+    if (++chars > kMaxValueChars) return v.substr(0, i);
+    continuing = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
   }
   return v;
 }

@@ -226,6 +226,13 @@ TEST_F(BadFiles, RestoreWhatTheyCan) {
     EXPECT_EQ(f.Grid->Cells(3, 3), "gen 7 3,3");
   }
   {
+    // Bytes that are no UTF-8 count as characters too: at most 1023 of them come back.
+    WriteAll(State(), WithValue(good, "Form1\\Edit1", "TEXT", "a" + std::string(1 << 20, '\x80')));
+    StateForm f;
+    f.Panel().LoadConfig();
+    EXPECT_EQ(f.Edit->Text().size(), 1 + 1022 * std::string("\uFFFD").size());
+  }
+  {
     // No numbers: the readers' defaults (an empty memo, no selection, a 1 x 1 grid).
     std::string s = WithValue(good, "Form1\\Memo1", "COUNT", "many");
     s = WithValue(s, "Form1\\ListBox1", "SELCOUNT", "1O");
