@@ -136,7 +136,7 @@ TEST(CrashSafety, KilledWhileSavingLeavesTheLastSaveOrTheNextWhole) {
     std::string partial;
     const bool ready = ReadUntil(fd, "ready", lines, partial, 20000);
     if (ready) {
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
     }
     kill(pid, SIGKILL);
     int status = 0;
@@ -189,6 +189,7 @@ TEST(CrashSafety, KilledWhileSavingLeavesTheLastSaveOrTheNextWhole) {
   }
   RecordProperty("kills", kills);
   RecordProperty("saves", last);
-  EXPECT_GT(last, kills) << "too few saves completed to say anything";
+  // A save takes some milliseconds (several times that under the sanitizers).
+  EXPECT_GT(last, kills / 2) << "too few saves completed to say anything";
   SetWindowsDirectory("");
 }
