@@ -136,7 +136,7 @@ TEST(CrashSafety, KilledWhileSavingLeavesTheLastSaveOrTheNextWhole) {
     std::string partial;
     const bool ready = ReadUntil(fd, "ready", lines, partial, 20000);
     if (ready) {
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
     }
     kill(pid, SIGKILL);
     int status = 0;
@@ -189,7 +189,8 @@ TEST(CrashSafety, KilledWhileSavingLeavesTheLastSaveOrTheNextWhole) {
   }
   RecordProperty("kills", kills);
   RecordProperty("saves", last);
-  // On a loaded machine many kills land before a save completes; a quarter still says enough.
+  // A save takes some milliseconds (several times that under the sanitizers or on a loaded
+  // machine, where many kills land before a save completes); a quarter still says enough.
   EXPECT_GE(last * 4, kills) << "too few saves completed to say anything";
   SetWindowsDirectory("");
 }

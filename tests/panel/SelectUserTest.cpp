@@ -111,7 +111,7 @@ TEST_F(SelectUser, CancelEscCloseBoxAndDoubleClick) {
   };
   for (const auto& [name, way] : ways) {
     edit->SetText(std::string("before ") + name);
-    Run([&](TSelectF& d) {
+    Run([&, &way = way](TSelectF& d) {  // a structured binding is captured by name (clang 14)
       d.SelList->SetItemIndex(2);
       return way(d);
     });
