@@ -231,22 +231,6 @@ namespace {
 
 constexpr int kEdits = 300;
 
-pid_t SpawnChildTest(const std::string& Filter, const std::string& Variable,
-                     const std::string& Value) {
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=" + Filter;
-  std::vector<char*> argv{exe.data(), filter.data(), nullptr};
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back(Variable + "=" + Value);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
-}
-
 }  // namespace
 
 // Saves forever, each round giving every edit the same new text.

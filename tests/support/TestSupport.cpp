@@ -39,7 +39,8 @@ void WriteAll(const std::filesystem::path& file, const std::string& bytes) {
 
 extern char** environ;
 
-int RunChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value) {
+int SpawnChildTest(const std::string& Filter, const std::string& Variable,
+                     const std::string& Value) {
   std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string filter = "--gtest_filter=" + Filter;
   std::vector<char*> argv{exe.data(), filter.data(), nullptr};
@@ -51,6 +52,12 @@ int RunChildTest(const std::string& Filter, const std::string& Variable, const s
   envp.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+int RunChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value) {
+  const pid_t pid = SpawnChildTest(Filter, Variable, Value);
+  if (pid <= 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);

@@ -25,3 +25,5 @@ void WriteAll(const std::filesystem::path& file, const std::string& bytes);
 // environment variable set to Value; returns the child's exit code (or -1 when it did not exit).
 // The child test skips itself unless it finds the variable.
 int RunChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value);
+// The same, without waiting: the child's process id, or -1.
+int SpawnChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value);
