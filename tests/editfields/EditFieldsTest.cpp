@@ -180,4 +180,83 @@ TEST(EditFieldsFocusTest, SwitchingWindowsIsNoExit) {
   Form.Hide();
 }
 
+// Focus entry and exit called directly, as the platform calls them.
+class TProbe : public TEditFields {
+ public:
+  using TEditFields::DoEnter;
+  using TEditFields::DoExit;
+  using TEditFields::TEditFields;
+};
+
+constexpr const char* Entry = "entry text";
+
+// Enters the field holding the entry text, types Typed and leaves; the text left behind.
+std::string Leave(TProbe& Field, const std::string& Typed) {
+  Field.SetText(Entry);
+  Field.DoEnter();
+  Field.SetText(Typed);
+  Field.DoExit();
+  return Field.Text();
+}
+
+TEST(ExitValidationKeptTest, EntryTextIsEmptyUntilFirstEntry) {
+  TProbe Field(nullptr);
+  Field.SetRestrictToType(rtInteger);
+  Field.SetText("abc");
+  Field.DoExit();
+  EXPECT_EQ(Field.Text(), "");
+}
+
+TEST(ExitValidationKeptTest, SetAsIntegerIsNotValidated) {
+  TProbe Field(nullptr);
+  Field.SetRestrictToType(rtSmallint);
+  Field.SetAsInteger(40000);
+  Field.DoEnter();
+  Field.DoExit();
+  EXPECT_EQ(Field.Text(), "40000");
+}
+
+TEST(ExitValidationEventsTest, OnExitSeesAndMayChangeTheUncheckedText) {
+  TProbe Field(nullptr);
+  Field.SetRestrictToType(rtInteger);
+  std::vector<std::string> Seen;
+  Field.OnExit = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &Field);
+    Seen.push_back(Field.Text());
+    if (Field.Text() == "fix me") Field.SetText("42");
+  };
+  EXPECT_EQ(Leave(Field, "abc"), Entry);
+  EXPECT_EQ(Leave(Field, "fix me"), "42");
+  EXPECT_EQ(Seen, (std::vector<std::string>{"abc", "fix me"}));
+}
+
+TEST(ExitValidationEventsTest, RaisingHandlersStopTheirStep) {
+  TProbe Field(nullptr);
+  Field.SetRestrictToType(rtInteger);
+  Field.SetText("1");
+  Field.DoEnter();
+
+  // OnExit raising: no validation, the error goes on.
+  Field.OnExit = [](TObject*) { throw Exception("exit handler failed"); };
+  Field.SetText("abc");
+  EXPECT_THROW(Field.DoExit(), Exception);
+  EXPECT_EQ(Field.Text(), "abc");
+  Field.OnExit = nullptr;
+
+  // OnEnter raising: the entry text stays what it was.
+  Field.OnEnter = [](TObject*) { throw Exception("enter handler failed"); };
+  Field.SetText("2");
+  EXPECT_THROW(Field.DoEnter(), Exception);
+  Field.SetText("abc");
+  Field.DoExit();
+  EXPECT_EQ(Field.Text(), "1");
+
+  // OnEnter runs before the entry text is taken, so a text it sets is the one kept.
+  Field.OnEnter = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &Field);
+    Field.SetText("7");
+  };
+  EXPECT_EQ(Leave(Field, "abc"), "7");
+}
+
 }  // namespace
