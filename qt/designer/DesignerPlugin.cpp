@@ -114,6 +114,11 @@ DesignerPlugins::DesignerPlugins(QObject* parent) : QObject(parent) {
    <extends>QFrame</extends>
    <header location="global">tenax/StatePanel.h</header>
    <container>1</container>
+   <propertyspecifications>
+    <stringpropertyspecification name="stateFileName" notr="true" type="singleline"/>
+    <stringpropertyspecification name="masterFileName" notr="true" type="singleline"/>
+    <stringpropertyspecification name="userNameField" notr="true" type="objectname"/>
+   </propertyspecifications>
   </customwidget>
  </customwidgets>
 </ui>
