@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -19,7 +20,9 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(FPath, ec);
 }
 
-std::string TempDir::File(const std::string& name) const { return (FPath / name).string(); }
+std::string TempDir::File(const std::string& name) const {
+  return (FPath / name).string();
+}
 
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -40,7 +43,7 @@ void WriteAll(const std::filesystem::path& file, const std::string& bytes) {
 extern char** environ;
 
 int SpawnChildTest(const std::string& Filter, const std::string& Variable,
-                     const std::string& Value) {
+                   const std::string& Value) {
   std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string filter = "--gtest_filter=" + Filter;
   std::vector<char*> argv{exe.data(), filter.data(), nullptr};
@@ -61,4 +64,14 @@ int RunChildTest(const std::string& Filter, const std::string& Variable, const s
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+void PrepareTestProcess() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (!getenv("XDG_RUNTIME_DIR")) {
+    const std::string dir = "/tmp/tenax-runtime-" + std::to_string(getuid());
+    mkdir(dir.c_str(), 0700);
+    chmod(dir.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
 }

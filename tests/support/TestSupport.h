@@ -26,4 +26,9 @@ void WriteAll(const std::filesystem::path& file, const std::string& bytes);
 // The child test skips itself unless it finds the variable.
 int RunChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value);
 // The same, without waiting: the child's process id, or -1.
-int SpawnChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value);
+int SpawnChildTest(const std::string& Filter, const std::string& Variable,
+                   const std::string& Value);
+
+// What every test program's main does first: Qt's offscreen platform unless told otherwise,
+// and a private runtime folder for Qt where the machine has none (CI machines often do not).
+void PrepareTestProcess();
