@@ -1,7 +1,5 @@
 #include "editfields/EditFields.h"
 
-#include <climits>
-
 TEditFields::TEditFields(TComponent* AOwner) : TMaskEdit(AOwner) {}
 
 void TEditFields::DoEnter() {
@@ -18,11 +16,7 @@ void TEditFields::DoExit() {
 }
 
 std::int32_t TEditFields::GetAsInteger() const {
-  const std::string S = Text();
-  const std::int64_t Value = Trunc(StrToFloat(S));
-  if (Value < INT32_MIN || Value > INT32_MAX)
-    throw EInvalidOp("Invalid floating point operation: '" + S + "' is outside the Integer range");
-  return static_cast<std::int32_t>(Value);
+  return TextAsInteger(Text());
 }
 
 std::string TEditFields::GetAsString() const {
@@ -30,7 +24,7 @@ std::string TEditFields::GetAsString() const {
 }
 
 void TEditFields::SetAsInteger(std::int32_t Value) {
-  SetText(FloatToStrF(Value, ffFixed, 18, 0));
+  SetText(IntegerText(Value));
 }
 
 void TEditFields::SetAsDateTime(TDateTime Value) {

@@ -1,6 +1,7 @@
 #include "editfields/TextRules.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "sysutils/SysUtils.h"
@@ -218,4 +219,16 @@ bool IsValidTypedText(TRestrictType Type, const std::string& Text, const std::st
     // The conversions raise for what the tests let through; that is a refusal, not an error.
     return false;
   }
+}
+
+std::int32_t TextAsInteger(const std::string& Text) {
+  const std::int64_t Value = Trunc(StrToFloat(Text));
+  if (Value < INT32_MIN || Value > INT32_MAX)
+    throw EInvalidOp("Invalid floating point operation: '" + Text +
+                     "' is outside the Integer range");
+  return static_cast<std::int32_t>(Value);
+}
+
+std::string IntegerText(std::int32_t Value) {
+  return FloatToStrF(Value, ffFixed, 18, 0);
 }

@@ -37,3 +37,9 @@ inline constexpr const char* DefaultBooleanWords = "t;true;f;false;y;yes;n;no;0;
 // Whether S is one of the ";"-separated words of DisplayValues (any letter case); with
 // DisplayValues empty, one of t, true, f, false, y, yes, n, no, 0 and 1.
 bool IsBooleanWord(const std::string& S, const std::string& DisplayValues);
+
+// The typed accessors' conversions. A text as a 32-bit integer, truncated toward zero, whatever
+// the type: EConvertError for a text that is no number, EInvalidOp outside the range.
+std::int32_t TextAsInteger(const std::string& Text);
+// An integer as the field writes it: digits and a leading "-", no grouping, no separator.
+std::string IntegerText(std::int32_t Value);

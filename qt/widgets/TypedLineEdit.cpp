@@ -1,6 +1,7 @@
 #include "tenax/TypedLineEdit.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFocusEvent>
 #include <QTimer>
 #include <QToolTip>
@@ -51,6 +52,32 @@ TypedLineEdit::~TypedLineEdit() = default;
 bool TypedLineEdit::hasValidText() const {
   return IsValidTypedText(static_cast<TRestrictType>(m_valueType), text().toStdString(),
                           m_displayValues.toStdString(), m_emptyTextOK);
+}
+
+int TypedLineEdit::asInteger(bool* ok) const {
+  try {
+    const int value = TextAsInteger(text().toStdString());
+    if (ok) *ok = true;
+    return value;
+  } catch (const Exception&) {
+    if (ok) *ok = false;
+    return 0;
+  }
+}
+
+void TypedLineEdit::setAsInteger(int value) {
+  setText(Q(IntegerText(value)));
+}
+
+void TypedLineEdit::setAsDateTime(const QDateTime& value) {
+  if (!value.isValid()) {
+    clear();
+    return;
+  }
+  const QDate d = value.date();
+  const QTime t = value.time();
+  setText(Q(DateTimeToStr(EncodeDate(d.year(), d.month(), d.day()) +
+                          EncodeTime(t.hour(), t.minute(), t.second(), t.msec()))));
 }
 
 void TypedLineEdit::focusInEvent(QFocusEvent* event) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFocusEvent>
 #include <QMetaEnum>
 #include <QSignalSpy>
@@ -209,6 +210,38 @@ TEST(TypedLineEditTest, ExpectedValueFollowsTypeAndLocale) {
       EXPECT_EQ(Edit.expectedValueText(), Comma ? C.Comma : C.FullStop);
     }
   }
+}
+
+// The typed accessors are the typed edit field's: the same texts out and in.
+TEST(TypedLineEditTest, TypedAccessorsInCode) {
+  TSettingsGuard Guard(FullStopSettings());
+  TypedLineEdit Edit;
+  Edit.setValueType(TypedLineEdit::Smallint);
+  for (const auto& [Value, Text] : {std::pair{-5, "-5"},
+                                    {1234567, "1234567"},
+                                    {INT32_MIN, "-2147483648"},
+                                    {INT32_MAX, "2147483647"}}) {
+    Edit.setAsInteger(Value);  // no check: out of the type's range, and still written
+    EXPECT_EQ(Edit.text(), Text);
+    bool Ok = false;
+    EXPECT_EQ(Edit.asInteger(&Ok), Value);
+    EXPECT_TRUE(Ok);
+  }
+  for (const auto& [Text, Value] :
+       {std::pair{"7.9", 7}, {"-7.9", -7}, {" 12 ", 12}, {"1e3", 1000}}) {
+    Edit.setText(Text);
+    EXPECT_EQ(Edit.asInteger(), Value) << Text;
+  }
+  for (const char* Bad : {"abc", "", "2147483648", "1e300"}) {
+    Edit.setText(Bad);
+    bool Ok = true;
+    EXPECT_EQ(Edit.asInteger(&Ok), 0) << Bad;
+    EXPECT_FALSE(Ok) << Bad;
+  }
+  Edit.setAsDateTime(QDateTime(QDate(2003, 1, 2), QTime(13, 5, 9)));
+  EXPECT_EQ(Edit.text(), "1/2/2003 1:05:09 PM");
+  Edit.setAsDateTime(QDateTime());
+  EXPECT_EQ(Edit.text(), "");
 }
 
 }  // namespace

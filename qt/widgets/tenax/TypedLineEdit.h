@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QString>
 
+class QDateTime;
 class QTimer;
 
 namespace Tenax {
@@ -55,6 +56,15 @@ class TypedLineEdit : public QLineEdit {
   // The text put back when the text at exit is refused: the text at the last focus entry,
   // empty until the first.
   QString entryText() const { return m_entryText; }
+
+  // The text as a whole number, truncated toward zero, whatever the type; 0, with *ok false,
+  // when it is no number or lies outside the 32-bit range.
+  int asInteger(bool* ok = nullptr) const;
+  // Write the text as the typed edit field writes these values (digits and a leading "-"; the
+  // locale's date and time). Like setText, they check nothing: the text is checked when the
+  // user next leaves the field. An invalid date-time empties the field.
+  void setAsInteger(int value);
+  void setAsDateTime(const QDateTime& value);
 
   // Whether text() passes the checks of the type now.
   bool hasValidText() const;
