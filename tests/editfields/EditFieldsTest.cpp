@@ -8,6 +8,7 @@
 
 #include "LocaleSettings.h"
 #include "TenaxU.h"
+#include "TypedFieldDriver.h"
 
 namespace {
 
@@ -186,18 +187,9 @@ class TProbe : public TEditFields {
   using TEditFields::DoEnter;
   using TEditFields::DoExit;
   using TEditFields::TEditFields;
+  void Enter() { DoEnter(); }
+  void Leave() { DoExit(); }
 };
-
-constexpr const char* Entry = "entry text";
-
-// Enters the field holding the entry text, types Typed and leaves; the text left behind.
-std::string Leave(TProbe& Field, const std::string& Typed) {
-  Field.SetText(Entry);
-  Field.DoEnter();
-  Field.SetText(Typed);
-  Field.DoExit();
-  return Field.Text();
-}
 
 TEST(ExitValidationKeptTest, EntryTextIsEmptyUntilFirstEntry) {
   TProbe Field(nullptr);
@@ -225,8 +217,8 @@ TEST(ExitValidationEventsTest, OnExitSeesAndMayChangeTheUncheckedText) {
     Seen.push_back(Field.Text());
     if (Field.Text() == "fix me") Field.SetText("42");
   };
-  EXPECT_EQ(Leave(Field, "abc"), Entry);
-  EXPECT_EQ(Leave(Field, "fix me"), "42");
+  EXPECT_EQ(TypeAndLeave(Field, "abc"), Entry);
+  EXPECT_EQ(TypeAndLeave(Field, "fix me"), "42");
   EXPECT_EQ(Seen, (std::vector<std::string>{"abc", "fix me"}));
 }
 
@@ -256,7 +248,7 @@ TEST(ExitValidationEventsTest, RaisingHandlersStopTheirStep) {
     EXPECT_EQ(Sender, &Field);
     Field.SetText("7");
   };
-  EXPECT_EQ(Leave(Field, "abc"), "7");
+  EXPECT_EQ(TypeAndLeave(Field, "abc"), "7");
 }
 
 }  // namespace

@@ -9,21 +9,10 @@
 
 namespace {
 
-constexpr const char* Entry = "entry text";
-
 struct Case {
   const char* Typed;
   bool Stays;  // false: the field reverts to the entry text
 };
-
-// Enters the field holding the entry text, types Typed and leaves; the text left behind.
-std::string Leave(TTypedFieldDriver& Field, const std::string& Typed) {
-  Field.SetText(Entry);
-  Field.Enter();
-  Field.SetText(Typed);
-  Field.Leave();
-  return Field.Text();
-}
 
 void ExpectValidation(TRestrictType Type, const std::vector<Case>& Cases,
                       const std::string& DisplayValues = "", bool EmptyTextOK = true) {
@@ -34,7 +23,7 @@ void ExpectValidation(TRestrictType Type, const std::vector<Case>& Cases,
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(Type) << ", '" << C.Typed
                                     << "', decimal separator " << FormatSettings.DecimalSeparator);
-    EXPECT_EQ(Leave(*Field, C.Typed), C.Stays ? C.Typed : Entry);
+    EXPECT_EQ(TypeAndLeave(*Field, C.Typed), C.Stays ? C.Typed : Entry);
   }
 }
 

@@ -22,3 +22,17 @@ class TTypedFieldDriver {
 };
 
 std::unique_ptr<TTypedFieldDriver> MakeTypedField();
+
+// The text a field holds when the focus enters it, in the tests that type and leave.
+inline constexpr const char* Entry = "entry text";
+
+// Enters the field holding Entry, types Typed and leaves; the text left behind. Field: a driver,
+// or anything with SetText, Text, Enter and Leave.
+template <class Field>
+std::string TypeAndLeave(Field& F, const std::string& Typed) {
+  F.SetText(Entry);
+  F.Enter();
+  F.SetText(Typed);
+  F.Leave();
+  return F.Text();
+}
