@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDomDocument>
 #include <QFile>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPluginLoader>
 #include <QProcess>
+#include <QSpinBox>
 #include <QUiLoader>
 #include <QWidget>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -168,6 +172,55 @@ TEST(DesignerFormTest, LoadedTypedFieldRevertsOnLeaving) {
   Urgent->setFocus(Qt::TabFocusReason);
   QApplication::processEvents();
   EXPECT_EQ(Answer->text(), "Nein");
+}
+
+// The state folder for the panels of this process, and the variable that hands it to a child.
+constexpr const char* ConfigVariable = "TENAX_DESIGNER_CHILD_CONFIG";
+
+// A form made in Designer keeps what is on its panel, and only that, across a close and a new
+// process. The panel comes from the plugin, as in any application that loads forms at run time.
+TEST(DesignerFormTest, PanelKeepsItsWidgetsAcrossACloseAndANewProcess) {
+  TempDir Config;
+  setenv("XDG_CONFIG_HOME", Config.Path().c_str(), 1);
+  {
+    QUiLoader Loader;
+    Loader.clearPluginPaths();
+    Loader.addPluginPath(TENAX_PLUGIN_PATH "/designer");
+    const auto Form = LoadForm(Loader);
+    ASSERT_TRUE(Form);
+    Form->show();
+    QApplication::processEvents();
+    Form->findChild<QLineEdit*>("amount")->setText("$1,234.50");
+    Form->findChild<QLineEdit*>("answer")->setText(" Ja = \"ja\" ");
+    Form->findChild<QCheckBox*>("urgent")->setChecked(true);
+    Form->findChild<QSpinBox*>("copies")->setValue(3);
+    Form->findChild<QLineEdit*>("scratch")->setText("excluded by the panel");
+    Form->findChild<QLineEdit*>("outside")->setText("not on the panel");
+    ASSERT_TRUE(Form->close());
+  }
+  EXPECT_TRUE(std::filesystem::exists(Config.Path() / "tenax" / "NotesState.ini"));
+  EXPECT_EQ(RunChildTest("DesignerFormChild.FindsThePanelsWidgetsBack", ConfigVariable,
+                         Config.Path().string()),
+            0);
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(DesignerFormChild, FindsThePanelsWidgetsBack) {
+  const char* Config = getenv(ConfigVariable);
+  if (!Config) GTEST_SKIP() << "started by PanelKeepsItsWidgetsAcrossACloseAndANewProcess";
+  setenv("XDG_CONFIG_HOME", Config, 1);
+  QUiLoader Loader;
+  Loader.clearPluginPaths();
+  Loader.addPluginPath(TENAX_PLUGIN_PATH "/designer");
+  const auto Form = LoadForm(Loader);
+  ASSERT_TRUE(Form);
+  Form->show();  // the panel restores before it is first shown
+  EXPECT_EQ(Form->findChild<QLineEdit*>("amount")->text(), "$1,234.50");
+  EXPECT_EQ(Form->findChild<QLineEdit*>("answer")->text(), " Ja = \"ja\" ");
+  EXPECT_TRUE(Form->findChild<QCheckBox*>("urgent")->isChecked());
+  EXPECT_EQ(Form->findChild<QSpinBox*>("copies")->value(), 3);
+  EXPECT_EQ(Form->findChild<QLineEdit*>("scratch")->text(), "");
+  EXPECT_EQ(Form->findChild<QLineEdit*>("outside")->text(), "");
 }
 
 // Designer on the offscreen platform, with the build's plugin folder on its path, says which

@@ -57,6 +57,12 @@ struct KeeperOptions {
   int saveOnChangeDelayMs = -1;
   // Save and quit on SIGTERM and SIGINT (unless the application handles or ignores them).
   bool handleSignals = true;
+  // The master file of the users; a name without a folder lives in the directory. Empty:
+  // "<name>-users.ini".
+  QString masterFile;
+  // Restore at construction and save on close, quit and signals. Off: only save() and
+  // restore() (and switchUser) read and write.
+  bool autoSave = true;
 };
 
 class Keeper {
@@ -65,7 +71,8 @@ class Keeper {
   static constexpr const char* ExcludeProperty = "tenaxExclude";
 
   // Restores the window's state from the current user's state file at once, before the window
-  // is shown. The keeper lives no longer than the window.
+  // is shown. The keeper lives no longer than the window. The window may be any widget (a
+  // panel in a window): then what is under it is kept, and it saves when its window closes.
   Keeper(QWidget* window, const QString& name, const KeeperOptions& options = {});
   ~Keeper();
   Keeper(const Keeper&) = delete;

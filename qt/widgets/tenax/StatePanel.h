@@ -6,8 +6,11 @@
 #include <QFrame>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace Tenax {
+
+class Keeper;
 
 class StatePanel : public QFrame {
   Q_OBJECT
@@ -64,10 +67,15 @@ class StatePanel : public QFrame {
   // What failed in the last save or restore; empty when all went well.
   QString errorDetail() const { return m_errorDetail; }
 
-  // Writes the state of the panel's widgets now.
-  void save();
-  // Reads it back into the widgets now.
-  void restore();
+  // Writes the state of the panel's widgets now; reads it back into them now. False when
+  // something failed (see errorDetail); with raiseErrors, a failure throws std::runtime_error
+  // with errorDetail as its message instead.
+  bool save();
+  bool restore();
+  // The keeper behind the panel, for its users (selectUser, switchUser) and diagnostics; made,
+  // with the options as they are then, when the panel is first shown or first saves or
+  // restores. None in design mode.
+  Keeper* keeper();
 
   // A panel on a form being designed keeps nothing; the Designer plugin sets this.
   bool designMode() const { return m_designMode; }
@@ -80,6 +88,11 @@ class StatePanel : public QFrame {
   bool event(QEvent* event) override;
 
  private:
+  // Records the outcome of an operation; an explicit one may raise.
+  bool finish(bool ok, bool mayRaise);
+  void showUserName();
+
+  std::unique_ptr<Keeper> m_keeper;
   QString m_stateFileName;
   QString m_masterFileName;
   QStringList m_excludedNames;
@@ -92,8 +105,8 @@ class StatePanel : public QFrame {
   bool m_keepColors = false;
   bool m_keepFonts = false;
   bool m_raiseErrors = false;
-  bool m_restored = false;
   bool m_designMode = false;
+  bool m_explicit = false;  // in save(), which reports itself
 };
 
 }  // namespace Tenax
