@@ -167,7 +167,13 @@ struct Keeper::Impl : QObject {
     changeTimer.start(options.saveOnChangeDelayMs);
   }
 
-  detail::Walk WalkNow() const { return detail::WalkTree(window, name, options.excludedNames); }
+  detail::Looks LooksKept() const {
+    return {options.keepCaptions, options.keepVisibility, options.keepEnabled, options.keepColors,
+            options.keepFonts};
+  }
+  detail::Walk WalkNow() const {
+    return detail::WalkTree(window, name, options.excludedNames, LooksKept().any());
+  }
 
   bool Save() {
     changeTimer.stop();
@@ -192,7 +198,7 @@ struct Keeper::Impl : QObject {
       ini.Clear();
       ini.WriteString(name, "SAVED", "1");
       if (window->isWindow()) detail::SaveWindowGeometry(window, ini, name);
-      ok = detail::SaveKept(ini, w, ctx, lastSkipped);
+      ok = detail::SaveKept(ini, w, ctx, lastSkipped, LooksKept());
       try {
         ini.UpdateFile();
       } catch (...) {
@@ -223,7 +229,7 @@ struct Keeper::Impl : QObject {
       }
       if (ini.ReadBool(name, "SAVED", false)) {
         if (window->isWindow()) ok = detail::RestoreWindowGeometry(window, ini, name, lastSkipped);
-        ok = detail::RestoreKept(ini, w, lastSkipped) && ok;
+        ok = detail::RestoreKept(ini, w, lastSkipped, LooksKept()) && ok;
       }
       ini.Discard();
     } catch (const Exception& e) {

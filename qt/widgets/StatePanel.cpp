@@ -35,6 +35,11 @@ Keeper* StatePanel::keeper() {
   if (file.contains(QLatin1Char('/'))) options.directory = info.absolutePath();
   options.masterFile = m_masterFileName;
   options.excludedNames = m_excludedNames;
+  options.keepCaptions = m_keepCaptions;
+  options.keepVisibility = m_keepVisibility;
+  options.keepEnabled = m_keepEnabled;
+  options.keepColors = m_keepColors;
+  options.keepFonts = m_keepFonts;
   options.autoSave = m_autoSave;
   const QString name = info.suffix().compare(QLatin1String("ini"), Qt::CaseInsensitive) == 0
                            ? info.completeBaseName()

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -127,6 +128,60 @@ TEST(StatePanelTest, ErrorsAreReportedOrRaisedAsAsked) {
   const int Before = Errors.count();
   EXPECT_TRUE(W.Window.close());
   EXPECT_GT(Errors.count(), Before);
+}
+
+// Captions, visibility, enabled state, colours and fonts come back only as the options ask.
+TEST(StatePanelTest, KeepsLooksAsAsked) {
+  TempDir Dir;
+  const std::string File = Dir.File("Looks.ini");
+  const auto Looks = [](PanelWindow& W, bool On) {
+    W.Panel->setKeepCaptions(On);
+    W.Panel->setKeepVisibility(On);
+    W.Panel->setKeepEnabled(On);
+    W.Panel->setKeepColors(On);
+    W.Panel->setKeepFonts(On);
+    auto* Label = new QLabel(QStringLiteral("Before"), W.Panel);
+    Label->setObjectName("label");
+    return Label;
+  };
+  const QColor Back(10, 20, 30);
+  QFont Font(QStringLiteral("DejaVu Sans"));
+  Font.setPixelSize(23);
+  Font.setBold(true);
+  {
+    PanelWindow W(File);
+    QLabel* Label = Looks(W, true);
+    W.Show();
+    Label->setText("After");
+    Label->setFont(Font);
+    W.Urgent->setText("Very urgent");
+    W.Urgent->setChecked(true);
+    W.Urgent->setVisible(false);
+    W.Name->setEnabled(false);
+    QPalette P = W.Name->palette();
+    P.setColor(W.Name->backgroundRole(), Back);
+    W.Name->setPalette(P);
+    ASSERT_TRUE(W.Window.close());
+  }
+  for (const bool On : {true, false}) {  // the last close saves without looks
+    SCOPED_TRACE(On ? "kept" : "not kept");
+    PanelWindow W(File);
+    QLabel* Label = Looks(W, On);
+    W.Show();
+    EXPECT_EQ(Label->text(), On ? "After" : "Before");
+    EXPECT_EQ(W.Urgent->text(), On ? "Very urgent" : "Urgent");
+    EXPECT_EQ(W.Urgent->isHidden(), On);
+    EXPECT_EQ(W.Name->isEnabled(), !On);
+    EXPECT_EQ(W.Name->palette().color(W.Name->backgroundRole()) == Back, On);
+    EXPECT_EQ(Label->font().bold(), On);
+    if (On) {
+      EXPECT_EQ(QFontInfo(Label->font()).family(), QFontInfo(Font).family());
+      EXPECT_EQ(QFontInfo(Label->font()).pixelSize(), QFontInfo(Font).pixelSize());
+    }
+    EXPECT_TRUE(W.Urgent->isChecked());  // the values, whatever the options
+    EXPECT_EQ(W.Panel->errorDetail(), "");
+    W.Window.close();
+  }
 }
 
 }  // namespace

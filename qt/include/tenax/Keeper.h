@@ -60,6 +60,14 @@ struct KeeperOptions {
   // The master file of the users; a name without a folder lives in the directory. Empty:
   // "<name>-users.ini".
   QString masterFile;
+  // Beside the values, keep the captions of labels, buttons, group boxes and windows, the
+  // widgets' visibility, enabled state, background colour and font (with the text colour).
+  // With any of these on, named widgets of no kept kind are kept for their looks.
+  bool keepCaptions = false;
+  bool keepVisibility = false;
+  bool keepEnabled = false;
+  bool keepColors = false;
+  bool keepFonts = false;
   // Restore at construction and save on close, quit and signals. Off: only save() and
   // restore() (and switchUser) read and write.
   bool autoSave = true;
