@@ -12,8 +12,9 @@ class TEditFields : public TMaskEdit {
  public:
   explicit TEditFields(TComponent* AOwner);
 
-  // For rtBoolean: the accepted words, separated by ";" (any letter case). Empty: the words
-  // t, true, f, false, y, yes, n, no, 0 and 1.
+  // For rtBoolean: the accepted words (any letter case), separated by any characters that are
+  // no letters or digits ("Yes;No", "Yes, No", "Yes/No"). Empty: the words t, true, f, false,
+  // y, yes, n, no, 0 and 1.
   const std::string& DisplayValues() const { return FDisplayValues; }
   void SetDisplayValues(const std::string& Value) { FDisplayValues = Value; }
   TRestrictType RestrictToType() const { return GetRestrictToType(); }

@@ -38,16 +38,29 @@ bool StartsAt(const std::string& S, std::size_t Pos, const std::string& Part) {
   return !Part.empty() && S.compare(Pos, Part.size(), Part) == 0;
 }
 
-// Whether Text equals, in any letter case, one of the ";"-separated entries of List.
-bool IsEntryOf(const std::string& Text, const std::string& List) {
+// Letters and digits make words; every other character separates them. Bytes of multi-byte
+// characters count as letters, so that words in any script stay whole.
+bool IsWordChar(char C) {
+  const auto U = static_cast<unsigned char>(C);
+  return U >= 0x80 || IsDigit(C) || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+}
+
+// Whether Text is one word and equals, in any letter case, one of the words of List. Users
+// write lists as "Yes;No", "Yes, No", "Yes/No" or "Yes No": any run of other characters
+// separates.
+bool IsWordOf(const std::string& Text, const std::string& List) {
+  if (Text.empty() || !std::all_of(Text.begin(), Text.end(), IsWordChar)) return false;
   const std::string Wanted = LowerCase(Text);
   std::size_t Start = 0;
-  for (;;) {
-    const std::size_t End = List.find(';', Start);
-    if (LowerCase(List.substr(Start, End - Start)) == Wanted) return true;
-    if (End == std::string::npos) return false;
-    Start = End + 1;
+  while (Start < List.size()) {
+    while (Start < List.size() && !IsWordChar(List[Start])) ++Start;
+    std::size_t End = Start;
+    while (End < List.size() && IsWordChar(List[End])) ++End;
+    if (End - Start == Wanted.size() && LowerCase(List.substr(Start, End - Start)) == Wanted)
+      return true;
+    Start = End;
   }
+  return false;
 }
 
 // True when the text may stay; the conversions that follow the tests raise for the rest.
@@ -91,9 +104,9 @@ bool TextIsValid(TRestrictType Type, const std::string& S, const std::string& Di
 }  // namespace
 
 bool IsBooleanWord(const std::string& S, const std::string& DisplayValues) {
-  // Whole entries only: a fragment ("e" of "Yes;No") or a text holding the separator
-  // ("t;true") is no truth word. The text is neither trimmed nor rewritten.
-  return IsEntryOf(S, DisplayValues.empty() ? DefaultBooleanWords : DisplayValues);
+  // Whole words only: a fragment ("e" of "Yes;No") or a text holding a separator ("t;true",
+  // "yes no") is no truth word. The text is neither trimmed nor rewritten.
+  return IsWordOf(S, DisplayValues.empty() ? DefaultBooleanWords : DisplayValues);
 }
 
 bool IsValidInteger(const std::string& S, bool SmallInt, bool EmptyTextOK) {

@@ -34,8 +34,9 @@ bool IsValidCurrency(const std::string& S, bool EmptyTextOK);
 // The truth words of a Boolean field without DisplayValues.
 inline constexpr const char* DefaultBooleanWords = "t;true;f;false;y;yes;n;no;0;1";
 
-// Whether S is one of the ";"-separated words of DisplayValues (any letter case); with
-// DisplayValues empty, one of t, true, f, false, y, yes, n, no, 0 and 1.
+// Whether S is one of the words of DisplayValues (any letter case), separated by any
+// characters that are no letters or digits ("Yes;No", "Yes, No", "Yes/No"); with DisplayValues
+// empty, one of t, true, f, false, y, yes, n, no, 0 and 1.
 bool IsBooleanWord(const std::string& S, const std::string& DisplayValues);
 
 // The typed accessors' conversions. A text as a 32-bit integer, truncated toward zero, whatever

@@ -35,10 +35,15 @@ void WriteFontToIni(const std::string& Section, const TFont& Font, TIniFile& Ini
 void ReadFontFromIni(const std::string& Section, TFont& Font, TIniFile& IniFile) {
   const std::string s = Section + "\\Font";
   Font.SetColor(IniFile.ReadInteger(s, "COLOR", 0));
-  Font.SetHeight(IniFile.ReadInteger(s, "HEIGHT", 33));
-  Font.SetPixelsPerInch(IniFile.ReadInteger(s, "PIXELSPERINCH", 100));
+  // A number no font can hold counts as missing: its arithmetic would overflow.
+  auto read = [&](const char* key, int fallback, bool (*sane)(int)) {
+    const int v = IniFile.ReadInteger(s, key, fallback);
+    return sane(v) ? v : fallback;
+  };
+  Font.SetHeight(read("HEIGHT", 33, TFont::SaneHeight));
+  Font.SetPixelsPerInch(read("PIXELSPERINCH", 100, TFont::SanePixelsPerInch));
   // The size sets the height anew from the pixels per inch.
-  Font.SetSize(IniFile.ReadInteger(s, "SIZE", 33));
+  Font.SetSize(read("SIZE", 33, TFont::SaneSize));
   Font.SetName(IniFile.ReadString(s, "NAME", "Error"));
   Font.SetPitch(fpDefault);
   const std::string pitch = IniFile.ReadString(s, "PITCH", "Default");

@@ -49,11 +49,20 @@ void AppendUser(std::vector<std::string>& Names, std::vector<std::string>& FileN
   FileNames.push_back(FileName);
 }
 
+std::string WithoutBlanks(std::string_view Name) {
+  std::string out(Name);
+  out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
+  return out;
+}
+
+std::string WithIniExtension(std::string_view FileName) {
+  std::string out(FileName);
+  if (out.find('.') == std::string::npos) out += ".INI";
+  return out;
+}
+
 std::string SuggestedUserFileName(std::string_view Name) {
-  std::string file(Name);
-  file.erase(std::remove(file.begin(), file.end(), ' '), file.end());
-  if (file.find('.') == std::string::npos) file += ".INI";
-  return file;
+  return WithIniExtension(WithoutBlanks(Name));
 }
 
 }  // namespace tenax::state

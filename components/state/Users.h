@@ -28,8 +28,10 @@ bool ReadMaster(TIniFile& Ini, const std::string& P, TMasterRecord& Record);
 void AppendUser(std::vector<std::string>& Names, std::vector<std::string>& FileNames,
                 const std::string& Name, const std::string& FileName);
 // The state file a new user's name suggests: the name without blanks, with ".INI" when it
-// holds no ".".
+// holds no "." (the two steps are WithoutBlanks and WithIniExtension).
 std::string SuggestedUserFileName(std::string_view Name);
+std::string WithoutBlanks(std::string_view Name);
+std::string WithIniExtension(std::string_view FileName);
 
 }  // namespace tenax::state
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "graphics/GraphicsQt_p.h"
@@ -66,10 +68,12 @@ TColor FromQColor(const QColor& Color) {
 QFont ToQFont(const TFont& Font) {
   QFont f(QString::fromStdString(Font.Name()));
   // Negative heights are character heights in pixels; positive ones include the leading.
-  const int h = Font.Height();
-  int pixels = h < 0 ? -h : (h * 4 + 2) / 5;
+  // Any int may arrive here; the arithmetic is wide and the result bounded.
+  const long long h = Font.Height();
+  long long pixels = h < 0 ? -h : (h * 4 + 2) / 5;
   if (pixels <= 0) pixels = 11;
-  f.setPixelSize(pixels);
+  pixels = std::min<long long>(pixels, TFont::MaxHeight);
+  f.setPixelSize(static_cast<int>(pixels));
   f.setBold(Font.Style().Contains(fsBold));
   f.setItalic(Font.Style().Contains(fsItalic));
   f.setUnderline(Font.Style().Contains(fsUnderline));
@@ -118,8 +122,12 @@ std::string CutCharacters(const std::string& s, size_t n) {
   return s;
 }
 
+// a * b / c rounded, within the range of int; 0 when c is 0. Any ints, no overflow.
 int MulDiv(int a, int b, int c) {
-  return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
+  if (c == 0) return 0;
+  const double q = std::round(static_cast<double>(a) * b / c);
+  return static_cast<int>(
+      std::clamp(q, -static_cast<double>(INT_MAX), static_cast<double>(INT_MAX)));
 }
 }  // namespace
 
@@ -137,6 +145,7 @@ void TFont::SetHeight(int Value) {
   Changed();
 }
 
+// MulDiv's results stay off INT_MIN, so negating them is safe.
 int TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
 
 void TFont::SetSize(int Value) { SetHeight(-MulDiv(Value, FPixelsPerInch, 72)); }

@@ -86,6 +86,17 @@ class TFont : public TPersistent {
  public:
   static constexpr size_t MaxNameLength = 31;
   static constexpr const char* DefaultName = "MS Sans Serif";
+  // The values a font can sensibly hold, for readers of files: a size in points (negative for a
+  // font set by a positive height), a resolution, and a height in pixels that any size at any
+  // resolution reaches. Beyond them the arithmetic of sizes would overflow.
+  static constexpr int MaxSize = 1638;
+  static constexpr int MinPixelsPerInch = 24, MaxPixelsPerInch = 2400;
+  static constexpr int MaxHeight = MaxSize * MaxPixelsPerInch / 72;
+  static bool SaneSize(int Value) { return Value >= -MaxSize && Value <= MaxSize; }
+  static bool SaneHeight(int Value) { return Value >= -MaxHeight && Value <= MaxHeight; }
+  static bool SanePixelsPerInch(int Value) {
+    return Value >= MinPixelsPerInch && Value <= MaxPixelsPerInch;
+  }
 
   TFont() = default;
 

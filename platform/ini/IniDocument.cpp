@@ -44,16 +44,13 @@ std::string_view EolText(Eol e) {
   return "";
 }
 
-// Where a new key goes in a section: after its last key line or, without one, after its last
-// line that is not blank, so that blank lines and comments heading the next section stay there.
+// Where a new key goes in a section: after its last line that is not blank (comments and lines
+// without "=" count as the section's lines, as the profile functions treat them), so that only
+// the blank lines before the next section stay after it.
 std::size_t InsertionPoint(const Section& s) {
-  std::size_t lastText = 0;
-  for (std::size_t i = s.Lines.size(); i > 0; --i) {
-    const Line& l = s.Lines[i - 1];
-    if (l.IsKey()) return i;
-    if (lastText == 0 && !TrimBlanks(l.Text).empty()) lastText = i;
-  }
-  return lastText;
+  for (std::size_t i = s.Lines.size(); i > 0; --i)
+    if (!TrimBlanks(s.Lines[i - 1].Text).empty()) return i;
+  return 0;
 }
 
 }  // namespace

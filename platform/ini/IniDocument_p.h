@@ -49,7 +49,7 @@ struct Section {
   std::vector<std::uint32_t> KeyIndex;
   std::uint32_t IndexedKeys = 0;
   std::uint32_t KeyLines = 0;
-  std::uint32_t InsertAt = 0;   // a new key goes here: lines after it are never keys
+  std::uint32_t InsertAt = 0;   // a new key goes here: only blank lines follow it
   std::uint32_t Index = 0;      // place in the document's sections
   Section* NextSame = nullptr;  // the next live section of the same name, in file order
   Section* LastSame = nullptr;  // on the first of a name: the last one

@@ -145,7 +145,7 @@ struct Reader {
 QString VariantText(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::Double:
-      return QString::number(v.toDouble(), 'g', 17);
+      return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::QDate:
       return v.toDate().toString(Qt::ISODate);
     case QMetaType::QTime:
@@ -276,11 +276,8 @@ void SaveHeader(const Writer& w, QObject* o) {
   w.ints("COLWIDTHS", widths);
   w.ints("COLORDER", order);
   w.ints("COLHIDDEN", hidden);
-  if (h->isSortIndicatorShown() || h->sortIndicatorSection() < h->count()) {
-    w.integer("SORTCOLUMN",
-              h->sortIndicatorSection() < h->count() ? h->sortIndicatorSection() : -1);
-    w.integer("SORTORDER", h->sortIndicatorOrder() == Qt::DescendingOrder ? 1 : 0);
-  }
+  w.integer("SORTCOLUMN", h->sortIndicatorSection() < h->count() ? h->sortIndicatorSection() : -1);
+  w.integer("SORTORDER", h->sortIndicatorOrder() == Qt::DescendingOrder ? 1 : 0);
 }
 
 Apply ReadHeader(const Reader& r, QObject* o) {
@@ -348,6 +345,12 @@ Apply Both(Apply a, Apply b) {
 
 // --- list, tree and table widgets ---
 
+// Items are checkable by default; only one given a check state shows a check box.
+template <class Item>
+bool HasCheck(const Item* i) {
+  return i->data(Qt::CheckStateRole).isValid();
+}
+
 void SaveList(const Writer& w, QObject* o) {
   auto* l = static_cast<QListWidget*>(o);
   w.integer(st::ItemIndexKey, l->currentRow());
@@ -357,7 +360,7 @@ void SaveList(const Writer& w, QObject* o) {
   w.integer(st::SelCountKey, static_cast<int>(selected.size()));
   for (int k = 0; k < selected.size(); ++k) w.integer(st::SelectedKey(k + 1), selected[k]);
   for (int i = 0; i < l->count(); ++i)
-    if (l->item(i)->flags() & Qt::ItemIsUserCheckable)
+    if (HasCheck(l->item(i)))
       w.word(st::ItemStateKey(i), st::CheckWord(ToWord(l->item(i)->checkState())));
 }
 
@@ -426,11 +429,12 @@ void SaveTree(const Writer& w, QObject* o) {
   std::vector<std::string> selected, expanded;
   std::vector<std::pair<std::string, Qt::CheckState>> checks;
   ForEachItem(t, [&](QTreeWidgetItem* i) {
-    if (!i->isSelected() && !i->isExpanded() && !(i->flags() & Qt::ItemIsUserCheckable)) return;
+    const bool check = i->data(0, Qt::CheckStateRole).isValid();
+    if (!i->isSelected() && !i->isExpanded() && !check) return;
     const std::string p = TreePath(i);
     if (i->isSelected()) selected.push_back(p);
     if (i->isExpanded()) expanded.push_back(p);
-    if (i->flags() & Qt::ItemIsUserCheckable) checks.emplace_back(p, i->checkState(0));
+    if (check) checks.emplace_back(p, i->checkState(0));
   });
   w.integer(st::SelCountKey, static_cast<int>(selected.size()));
   for (size_t k = 0; k < selected.size(); ++k) w.word(st::SelectedKey(int(k + 1)), selected[k]);
@@ -457,7 +461,6 @@ Apply ReadTree(const Reader& r, QObject* o) {
   for (int k = 1; k <= expCount; ++k) expanded.push_back(item("EXPANDED" + std::to_string(k)));
   std::vector<std::pair<QTreeWidgetItem*, Qt::CheckState>> checks;
   ForEachItem(t, [&](QTreeWidgetItem* i) {
-    if (!(i->flags() & Qt::ItemIsUserCheckable)) return;
     const std::string key = "STATE" + TreePath(i);
     if (r.has(key)) checks.emplace_back(i, ReadCheck(r, key));
   });
@@ -499,7 +502,7 @@ void SaveTable(const Writer& w, QObject* o) {
            std::to_string(sel[k].column() + 1) + "," + std::to_string(sel[k].row() + 1));
   for (int r = 0; r < t->rowCount(); ++r)
     for (int c = 0; c < t->columnCount(); ++c)
-      if (const QTableWidgetItem* i = t->item(r, c); i && (i->flags() & Qt::ItemIsUserCheckable))
+      if (const QTableWidgetItem* i = t->item(r, c); i && HasCheck(i))
         w.word("STATE" + CellSuffix(c, r), st::CheckWord(ToWord(i->checkState())));
   SaveHeader(w, o);
 }

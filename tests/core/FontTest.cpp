@@ -1,12 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Platform.h"
 
 TEST(Font, SizeSetsHeightFromPixelsPerInch) {
   struct Case {
     int ppi, size, height;
   };
-  const Case cases[] = {{96, 8, -11}, {96, 12, -16}, {100, 33, -46}, {120, 8, -13}, {96, 0, 0}};
+  const Case cases[] = {{96, 8, -11},
+                        {96, 12, -16},
+                        {100, 33, -46},
+                        {120, 8, -13},
+                        {96, 0, 0},
+                        // Any ints, as a file may hold them: no overflow, no division by zero.
+                        {72, INT_MIN, INT_MAX},
+                        {72, INT_MAX, -INT_MAX},
+                        {INT_MAX, INT_MAX, -INT_MAX},
+                        {INT_MIN, INT_MAX, INT_MAX},
+                        {0, 12, 0},
+                        {-96, 12, 16}};
   for (const auto& c : cases) {
     TFont f;
     f.SetPixelsPerInch(c.ppi);
@@ -18,6 +31,22 @@ TEST(Font, SizeSetsHeightFromPixelsPerInch) {
   EXPECT_EQ(f.Size(), 8);
   f.SetPixelsPerInch(120);  // changes nothing else
   EXPECT_EQ(f.Height(), -11);
+  f.SetPixelsPerInch(0);
+  EXPECT_EQ(f.Size(), 0);
+  f.SetPixelsPerInch(1);
+  f.SetHeight(INT_MIN);
+  EXPECT_EQ(f.Size(), INT_MAX);
+}
+
+// A control shows any height its font is given, the extremes included, at a bounded pixel size.
+TEST(Font, ControlsTakeExtremeHeights) {
+  TForm form(nullptr);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  for (const int h : {INT_MAX, INT_MIN, INT_MAX / 4 + 1, -TFont::MaxHeight, 0, 1}) {
+    edit->Font().SetHeight(h);
+    EXPECT_EQ(edit->Font().Height(), h);
+  }
 }
 
 TEST(Font, NameKeepsThirtyOneCharactersAndIgnoresEmpty) {

@@ -181,6 +181,7 @@ constexpr const char* ConfigVariable = "TENAX_DESIGNER_CHILD_CONFIG";
 // process. The panel comes from the plugin, as in any application that loads forms at run time.
 TEST(DesignerFormTest, PanelKeepsItsWidgetsAcrossACloseAndANewProcess) {
   TempDir Config;
+  const std::string Saved = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
   setenv("XDG_CONFIG_HOME", Config.Path().c_str(), 1);
   {
     QUiLoader Loader;
@@ -202,7 +203,10 @@ TEST(DesignerFormTest, PanelKeepsItsWidgetsAcrossACloseAndANewProcess) {
   EXPECT_EQ(RunChildTest("DesignerFormChild.FindsThePanelsWidgetsBack", ConfigVariable,
                          Config.Path().string()),
             0);
-  unsetenv("XDG_CONFIG_HOME");
+  if (Saved.empty())
+    unsetenv("XDG_CONFIG_HOME");
+  else
+    setenv("XDG_CONFIG_HOME", Saved.c_str(), 1);
 }
 
 TEST(DesignerFormChild, FindsThePanelsWidgetsBack) {

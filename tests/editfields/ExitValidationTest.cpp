@@ -201,6 +201,28 @@ TEST_P(ExitValidationTest, BooleanWholeWordsOnly) {
                        {"true", false},  // the built-in words count only without a list
                    },
                    "Yes;No");
+  // Lists as users write them: any run of characters that are no letters or digits separates
+  // words; a text holding such a character is still no single word.
+  struct ListCase {
+    const char* List;
+    std::vector<Case> Cases;
+  };
+  const ListCase Lists[] = {
+      {"Yes,No", {{"yes", true}, {"NO", true}, {"Yes,No", false}, {"s,N", false}}},
+      {"Yes, No", {{"Yes", true}, {"no", true}, {" No", false}, {"Yes, No", false}}},
+      {"Yes/No", {{"YES", true}, {"No", true}, {"Yes/No", false}, {"/", false}}},
+      {"Yes No", {{"yes", true}, {"no", true}, {"Yes No", false}, {"esN", false}}},
+      {" ;Ja | Nein; ", {{"ja", true}, {"NEIN", true}, {"Ja | Nein", false}, {"", true}}},
+      {"On-Off 1/0", {{"on", true}, {"off", true}, {"1", true}, {"0", true}, {"On-Off", false}}},
+      {"Sí;Non", {{"sí", true}, {"non", true}, {"s", false}, {"S\xC3", false}}},
+      {";;, ", {{";", false}, {"x", false}, {",", false}}},
+  };
+  for (const ListCase& L : Lists) {
+    SCOPED_TRACE(testing::Message() << "list '" << L.List << "'");
+    ExpectValidation(rtBoolean, L.Cases, L.List);
+  }
+  // An empty text is never a word: it stays only by EmptyTextOK, whatever the list holds.
+  ExpectValidation(rtBoolean, {{"", false}, {"No", true}}, "Yes;;No", false);
 }
 
 TEST_P(ExitValidationTest, DatesAndTimes) {

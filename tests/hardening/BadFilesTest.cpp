@@ -425,3 +425,18 @@ TEST(DamagedIniFile, ReadsAsEmptyAndTheFirstWriteReplacesIt) {
   }
   EXPECT_EQ(ReadAll(path), "[b]\ny=2\n");
 }
+
+// The restore fuzz target's seeds and the inputs it once failed on (crafted font blocks among
+// them) restore, save and restore again without a failure, in every build.
+TEST(RestoreCorpus, EveryInputRestoresSavesAndRestoresAgain) {
+  TempDir dir;
+  SetWindowsDirectory(dir.Path().string());
+  int inputs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(RESTORE_CORPUS_DIR)) {
+    SCOPED_TRACE(e.path().filename().string());
+    EXPECT_EQ(RestoreSaveRestore(ReadAll(e.path())), "");
+    ++inputs;
+  }
+  EXPECT_GE(inputs, 6);
+  SetWindowsDirectory("");
+}

@@ -3,13 +3,12 @@
 // that was under way, and the next process goes on from there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -19,8 +18,6 @@
 
 #include "StateForm.h"
 #include "TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -50,47 +47,25 @@ void SetMasterGeneration(StateForm& f, int g) {
 // Starts this test program as a child that saves in a loop in Dir; its reports come on *Fd.
 pid_t StartSaver(const std::string& dir, int* fd) {
   int fds[2];
-  if (pipe(fds) != 0) return -1;
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=CrashSafetyChild.SaveInALoop";
-  std::vector<char*> argv{exe.data(), filter.data(), nullptr};
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back(std::string(kVar) + "=" + dir);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], kReportFd);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = SpawnChildTest("CrashSafetyChild.SaveInALoop", kVar, dir, fds[1]);
   close(fds[1]);
   *fd = fds[0];
   return pid;
 }
 
-// Reads whole lines from fd until one starts with Prefix (true) or the pipe closes or the time
-// is up (false). Every line read is appended to Lines.
-bool ReadUntil(int fd, const std::string& prefix, std::vector<std::string>& lines,
-               std::string& partial, int timeoutMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+// Reads whole lines from fd until Lines holds Count of them (true) or the pipe closes (false).
+// No time limit: the child either reports or dies, and its death closes the pipe.
+bool ReadLines(int fd, size_t count, std::vector<std::string>& lines, std::string& partial) {
   for (;;) {
-    for (size_t nl; (nl = partial.find('\n')) != std::string::npos;) {
+    for (size_t nl; lines.size() < count && (nl = partial.find('\n')) != std::string::npos;) {
       lines.push_back(partial.substr(0, nl));
       partial.erase(0, nl + 1);
-      if (!prefix.empty() && lines.back().rfind(prefix, 0) == 0) return true;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    if (lines.size() >= count) return true;
     char buffer[4096];
     const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     partial.append(buffer, static_cast<size_t>(n));
   }
@@ -124,32 +99,32 @@ TEST(CrashSafety, KilledWhileSavingLeavesTheLastSaveOrTheNextWhole) {
   TempDir dir;
   SetWindowsDirectory(dir.Path().string());
   std::mt19937 random(20240611);
-  int kills = 0, last = 0;
-  const auto start = std::chrono::steady_clock::now();
-  // A few seconds: at least 12 kills, at most 40.
-  while (kills < 40 && (kills < 12 || std::chrono::steady_clock::now() - start <
-                                          std::chrono::seconds(6))) {
+  constexpr int kKills = 16;
+  int last = 0;
+  for (int kills = 1; kills <= kKills; ++kills) {
     int fd = -1;
     const pid_t pid = StartSaver(dir.Path().string(), &fd);
     ASSERT_GT(pid, 0);
+    // The kill waits for the child's reports, never for time: it lands after "ready" and one to
+    // three completed saves, then a random moment into the next save (the pause only chooses
+    // where the kill lands; whatever it lands on, the checks below hold).
     std::vector<std::string> lines;
     std::string partial;
-    const bool ready = ReadUntil(fd, "ready", lines, partial, 20000);
-    if (ready) {
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
-    }
+    const bool reported = ReadLines(fd, 2 + random() % 3, lines, partial);
+    if (reported) std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    ReadUntil(fd, "", lines, partial, 2000);  // to the end: the child is gone
+    ReadLines(fd, static_cast<size_t>(-1), lines, partial);  // to the end: the child is gone
     close(fd);
-    ASSERT_TRUE(ready) << "the saver did not start";
-    ++kills;
+    ASSERT_TRUE(reported) << "the saver ended before it reported its saves";
 
     // The last save the child completed; the one under way, if any, is the next.
-    int completed = std::stoi(lines.front().substr(6));
-    EXPECT_EQ(completed, last) << "the child did not go on from the last state";
-    if (lines.size() > 1) completed = std::stoi(lines.back());
+    ASSERT_EQ(lines.front().rfind("ready ", 0), 0u) << lines.front();
+    EXPECT_EQ(std::stoi(lines.front().substr(6)), last)
+        << "the child did not go on from the last state";
+    const int completed = std::stoi(lines.back());
+    EXPECT_GT(completed, last);
 
     StateForm f;
     Prepare(f);
@@ -187,10 +162,6 @@ TEST(CrashSafety, KilledWhileSavingLeavesTheLastSaveOrTheNextWhole) {
     }
     EXPECT_LE(files, 4);
   }
-  RecordProperty("kills", kills);
   RecordProperty("saves", last);
-  // A save takes some milliseconds (several times that under the sanitizers or on a loaded
-  // machine, where many kills land before a save completes); a quarter still says enough.
-  EXPECT_GE(last * 4, kills) << "too few saves completed to say anything";
   SetWindowsDirectory("");
 }

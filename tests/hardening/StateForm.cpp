@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -74,13 +75,14 @@ void StateForm::SetGeneration(int G) {
   std::string lines;
   for (int l = 0; l < kMemoLines; ++l) lines += Tag(G) + " line " + std::to_string(l) + "\n";
   Memo->Lines().SetText(lines);
-  for (int c = 0; c < kGridSize; ++c)
-    for (int r = 0; r < kGridSize; ++r)
+  // A restore may have resized the grid and changed the lists: only what is there is set.
+  for (int c = 0; c < std::min(kGridSize, Grid->ColCount()); ++c)
+    for (int r = 0; r < std::min(kGridSize, Grid->RowCount()); ++r)
       Grid->SetCells(c, r, Tag(G) + " " + std::to_string(c) + "," + std::to_string(r));
-  for (int i = 0; i < kItems; ++i) {
+  for (int i = 0; i < std::min(kItems, Multi->Items().Count()); ++i)
     Multi->SetSelected(i, (i + G) % 3 == 0);
+  for (int i = 0; i < std::min(kItems, Checks->Items().Count()); ++i)
     Checks->SetState(i, (i + G) % 2 == 0 ? cbChecked : cbUnchecked);
-  }
   Single->SetItemIndex(G % kItems);
   Rich->Lines().SetText(Tag(G) + "\nrich text\n");
 }
@@ -107,7 +109,8 @@ std::vector<int> StateForm::Generations() const {
     for (int r = 0; grid && r < kGridSize; ++r)
       grid = Grid->Cells(c, r) == Tag(base) + " " + std::to_string(c) + "," + std::to_string(r);
   g.push_back(agrees(grid));
-  bool lists = Single->ItemIndex() == base % kItems;
+  bool lists = Single->ItemIndex() == base % kItems && Multi->Items().Count() == kItems &&
+               Checks->Items().Count() == kItems;
   for (int i = 0; lists && i < kItems; ++i)
     lists = Multi->Selected(i) == ((i + base) % 3 == 0) &&
             Checks->State(i) == ((i + base) % 2 == 0 ? cbChecked : cbUnchecked);
@@ -126,6 +129,38 @@ int StateForm::RichGeneration() const {
   const std::vector<std::string> lines = Rich->Lines().ToVector();
   if (lines.size() != 2 || lines[1] != "rich text") return -1;
   return TagOf(lines[0]);
+}
+
+std::string RestoreSaveRestore(const std::string& Bytes) {
+  {
+    std::ofstream out(ExpandIniFileName("TenaxAll.INI"), std::ios::binary | std::ios::trunc);
+    out << Bytes;
+  }
+  StateForm form;
+  TTenaxPanel& panel = form.Panel();
+  // Every flag on, so that every key is applied.
+  panel.SetSaveCaptions(true);
+  panel.SetSaveEnabled(true);
+  panel.SetSaveVisible(true);
+  panel.SetSaveFonts(true);
+  panel.SetSaveColors(true);
+  panel.LoadConfig();
+  panel.LoadFormConfig("TenaxAll.INI", &form.Form(), false);
+
+  if (!panel.SaveConfig() || !panel.ErrorDetail().empty())
+    return "the save failed: " + panel.ErrorDetail();
+  const std::vector<int> saved = form.Generations();
+  auto texts = [&] {
+    return form.Memo->Lines().Text() + form.Grid->Cells(0, 0) + form.Edit->Text() +
+           form.Rich->Lines().Text();
+  };
+  const std::string text = texts();
+  form.SetGeneration(1);
+  if (!panel.LoadConfig() || !panel.ErrorDetail().empty())
+    return "the second restore failed: " + panel.ErrorDetail();
+  if (form.Generations() != saved) return "the second restore gave other generations";
+  if (texts() != text) return "the second restore gave other texts";
+  return "";
 }
 
 long ResidentBytes() {

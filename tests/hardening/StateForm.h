@@ -45,5 +45,12 @@ class StateForm {
   TTenaxPanel* FPanel = nullptr;
 };
 
+// A panel restoring from any state file: writes Bytes as TenaxAll.INI into the layer's Windows
+// directory, restores a fresh form from it with every flag on (panel and whole-form readers),
+// saves, and restores again. "" when the save and the second restore failed nothing and left
+// every control as the save had it; else what went wrong. The fuzz target and the test of its
+// corpus both run it.
+std::string RestoreSaveRestore(const std::string& Bytes);
+
 // The resident set size of this process in bytes.
 long ResidentBytes();

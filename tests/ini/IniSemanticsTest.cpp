@@ -184,10 +184,28 @@ TEST_F(Ini, WritesExactBytes) {
        "[a]\nx=1\ny=2\n[b]\nz=3\n"},
       {"untouched unterminated last line stays so", "[a]\nx=1\n[b]\ny=2",
        [](TIniFile& i) { i.WriteString("a", "x", "5"); }, "[a]\nx=5\n[b]\ny=2"},
-      {"comments and odd lines kept, new key after the last key",
+      {"comments and odd lines kept, new key after the section's last line",
        "; head\nstray\n[a]\n; c\n  x = 1\nodd line\n\n; about b\n[b]\n",
        [](TIniFile& i) { i.WriteString("a", "y", "2"); },
-       "; head\nstray\n[a]\n; c\n  x = 1\ny=2\nodd line\n\n; about b\n[b]\n"},
+       "; head\nstray\n[a]\n; c\n  x = 1\nodd line\n\n; about b\ny=2\n[b]\n"},
+      {"new key after a trailing line without \"=\", before the blank lines",
+       "[a]\nx=1\nodd line\n \n\t\n[b]\ny=2\n",
+       [](TIniFile& i) {
+         i.WriteString("a", "z", "3");
+         i.WriteString("a", "w", "4");
+         i.WriteString("a", "x", "9");
+       },
+       "[a]\nx=9\nodd line\nz=3\nw=4\n \n\t\n[b]\ny=2\n"},
+      {"new key after a trailing comment holding \"=\", last section", "[a]\nx=1\n; k=v\n",
+       [](TIniFile& i) { i.WriteString("a", "y", "2"); }, "[a]\nx=1\n; k=v\ny=2\n"},
+      {"long section: new key after its trailing comment, found again",
+       "[s]\n" + Numbered("k", 20) + "; end\n\n",
+       [](TIniFile& i) {
+         i.WriteString("s", "n", "1");
+         i.WriteString("s", "K19", "x");
+         i.WriteString("s", "n", "2");
+       },
+       "[s]\n" + Numbered("k", 19) + "k19=x\n; end\nn=2\n\n"},
       {"rewritten key loses its blanks", "[a]\n  x = 1\n",
        [](TIniFile& i) { i.WriteString("a", "x", "5"); }, "[a]\nx=5\n"},
       {"section without keys: after its last text line", "[a]\n; about a\n\n[b]\n",

@@ -255,13 +255,15 @@ TEST(PanelKilledMidSave, LeavesThePreviousOrTheNewFileWhole) {
     const pid_t pid = SpawnChildTest("PanelErrors.ChildSavesInALoop", "TENAX_PANEL_SAVE_DIR",
                                      dir.Path().string());
     ASSERT_GT(pid, 0);
-    // Wait for a save of this child to land, then kill it at a random moment of the next ones.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (ReadAll(file) == before && std::chrono::steady_clock::now() < deadline)
+    // Wait for a save of this child to land, however long that takes on a loaded machine (a
+    // child that dies ends the wait), then kill it at a random moment of the next ones.
+    int status = 0;
+    bool ended = false;
+    while (ReadAll(file) == before && !(ended = waitpid(pid, &status, WNOHANG) == pid))
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_FALSE(ended) << "the saving child ended by itself";
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
     kill(pid, SIGKILL);
-    int status = 0;
     waitpid(pid, &status, 0);
 
     TIniFile ini(file);

@@ -107,6 +107,41 @@ TEST(FontBlock, ReaderDefaults) {
   EXPECT_EQ(c.Height(), -46);  // SIZE decides the height, whatever HEIGHT said
 }
 
+// A number no font can hold (its arithmetic would overflow or divide by zero) reads as missing:
+// the key's default takes its place, and no height beyond a font's reach is ever set, not even
+// for a moment before SIZE sets the final one.
+TEST(FontBlock, NumbersNoFontCanHoldReadAsMissing) {
+  struct Case {
+    const char* Keys;
+    int PixelsPerInch, Height;
+  };
+  const Case cases[] = {
+      {"SIZE=-2147483648\nPIXELSPERINCH=72\n", 72, -33},
+      {"SIZE=2147483647\nPIXELSPERINCH=2147483647\nHEIGHT=2147483647\n", 100, -46},
+      {"SIZE=12\nPIXELSPERINCH=0\n", 100, -17},
+      {"SIZE=12\nPIXELSPERINCH=-96\n", 100, -17},
+      {"HEIGHT=-2147483648\nSIZE=8\nPIXELSPERINCH=96\n", 96, -11},
+      // The edges: the largest size at the largest resolution, then one past each bound.
+      {"SIZE=1638\nPIXELSPERINCH=2400\nHEIGHT=-54600\n", 2400, -54600},
+      {"SIZE=-1638\nPIXELSPERINCH=24\n", 24, 546},
+      {"SIZE=1639\nPIXELSPERINCH=2401\nHEIGHT=54601\n", 100, -46},
+      {"SIZE=8\nPIXELSPERINCH=23\n", 100, -11},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    WriteAll(dir.File("f.ini"), std::string("[A\\Font]\n") + c.Keys);
+    TIniFile ini(dir.File("f.ini"));
+    TFont f;
+    std::vector<int> heights;
+    f.OnChange = [&] { heights.push_back(f.Height()); };
+    ReadFontFromIni("A", f, ini);
+    EXPECT_EQ(f.PixelsPerInch(), c.PixelsPerInch);
+    EXPECT_EQ(f.Height(), c.Height);
+    for (int h : heights) EXPECT_TRUE(TFont::SaneHeight(h)) << h;
+  }
+}
+
 TEST_F(StateFileLayout, StyleKeysNeverOutliveTheStyleAndErrorFontsLeaveTheControlAlone) {
   auto* edit = Add<TEdit>(panel, "Edit1");
   edit->Font().SetStyle({fsBold});

@@ -125,6 +125,7 @@ TEST_F(KeeperTest, TheExampleKeepsEveryKindAcrossRuns) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("TMPDIR", qEnvironmentVariable("TENAX_CHILD_TMPDIR"));
   app.setProcessEnvironment(env);
   app.setProcessChannelMode(QProcess::SeparateChannels);
   app.start(NOTES_EXE, {});

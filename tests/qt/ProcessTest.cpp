@@ -35,6 +35,7 @@ struct Child {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TENAX_QT_CHILD", test);
     env.insert("TENAX_QT_DIR", QString::fromStdString(dir));
+    env.insert("TMPDIR", qEnvironmentVariable("TENAX_CHILD_TMPDIR"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(),

@@ -24,7 +24,9 @@ using rtftest::Text;
 namespace {
 
 // soffice takes seconds to start, so every conversion of a test is one run over all its files,
-// with a profile folder of the test's own.
+// with a profile folder of the test's own. A first run on a fresh machine may abort while it
+// makes its profile: a run that fails to start, dies or makes no output at all is tried once
+// more with a fresh profile before the outputs are judged.
 class LibreOffice {
  public:
   explicit LibreOffice(const TempDir& Dir) : FDir(Dir) {}
@@ -33,28 +35,23 @@ class LibreOffice {
   // Converts the files into OutDir; true when soffice ran and every output exists.
   bool Convert(const std::vector<fs::path>& Files, const QString& Format, const fs::path& OutDir,
                const QString& InFilter = {}) {
-    QStringList args{"-env:UserInstallation=file://" +
-                         QString::fromStdString((FDir.Path() / "profile").string()),
-                     "--headless", "--norestore"};
-    if (!InFilter.isEmpty()) args << "--infilter=" + InFilter;
-    args << "--convert-to" << Format << "--outdir" << QString::fromStdString(OutDir.string());
-    for (const auto& f : Files) args << QString::fromStdString(f.string());
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(Program(), args);
-    if (!process.waitForFinished(120000)) {
-      process.kill();
-      process.waitForFinished();
-      ADD_FAILURE() << "soffice did not finish: " << process.readAll().toStdString();
-      return false;
+    const std::string extension = "." + Format.section(':', 0, 0).toStdString();
+    auto output = [&](const fs::path& f) {
+      return OutDir / fs::path(f.filename()).replace_extension(extension);
+    };
+    std::string log;
+    for (int attempt = 1;; ++attempt) {
+      const bool ran = Run(Files, Format, OutDir, InFilter, log);
+      const bool any = std::any_of(Files.begin(), Files.end(),
+                                   [&](const fs::path& f) { return fs::exists(output(f)); });
+      if ((ran && any) || attempt == 2) break;
+      ++FProfile;  // a profile half made by a run that died is not trusted again
     }
     // soffice exits with 0 even when a conversion fails: the outputs tell.
-    const std::string extension = "." + Format.section(':', 0, 0).toStdString();
     bool all = true;
     for (const auto& f : Files) {
-      const fs::path out = OutDir / f.filename().replace_extension(extension);
-      if (!fs::exists(out)) {
-        ADD_FAILURE() << "soffice made no " << out << ": " << process.readAll().toStdString();
+      if (!fs::exists(output(f))) {
+        ADD_FAILURE() << "soffice made no " << output(f) << ": " << log;
         all = false;
       }
     }
@@ -62,7 +59,31 @@ class LibreOffice {
   }
 
  private:
+  // One run of soffice; true when it started and exited normally with 0. Its output goes to Log.
+  bool Run(const std::vector<fs::path>& Files, const QString& Format, const fs::path& OutDir,
+           const QString& InFilter, std::string& Log) {
+    const fs::path profile = FDir.Path() / ("profile" + std::to_string(FProfile));
+    QStringList args{"-env:UserInstallation=file://" + QString::fromStdString(profile.string()),
+                     "--headless", "--norestore"};
+    if (!InFilter.isEmpty()) args << "--infilter=" + InFilter;
+    args << "--convert-to" << Format << "--outdir" << QString::fromStdString(OutDir.string());
+    for (const auto& f : Files) args << QString::fromStdString(f.string());
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(Program(), args);
+    // Only a safety net: soffice either ends or the test program's own time limit ends it.
+    const bool finished = process.waitForFinished(140000);
+    if (!finished) {
+      process.kill();
+      process.waitForFinished();
+    }
+    Log += process.readAll().toStdString();
+    if (!finished) Log += "[soffice did not finish]\n";
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  }
+
   const TempDir& FDir;
+  int FProfile = 1;
 };
 
 #define SKIP_WITHOUT_SOFFICE() \

@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -20,9 +19,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(FPath, ec);
 }
 
-std::string TempDir::File(const std::string& name) const {
-  return (FPath / name).string();
-}
+std::string TempDir::File(const std::string& name) const { return (FPath / name).string(); }
 
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -34,28 +31,83 @@ void WriteAll(const std::filesystem::path& file, const std::string& bytes) {
   out << bytes;
 }
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <vector>
 
 extern char** environ;
 
-int SpawnChildTest(const std::string& Filter, const std::string& Variable,
-                   const std::string& Value) {
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_sandbox;  // empty outside a sandbox
+// The folders that must be empty when the program ends.
+const char* const kChecked[] = {"cwd", "tmp", "config"};
+
+}  // namespace
+
+fs::path EnterTestSandbox() {
+  std::string tmpl = (fs::temp_directory_path() / "tenax-run-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  g_sandbox = tmpl;
+  for (const char* sub : kChecked) fs::create_directory(g_sandbox / sub);
+  fs::create_directory(g_sandbox / "children");
+  fs::create_directory(g_sandbox / "runtime");
+  fs::permissions(g_sandbox / "runtime", fs::perms::owner_all);  // Qt wants it private
+  fs::current_path(g_sandbox / "cwd");
+  setenv("TMPDIR", (g_sandbox / "tmp").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (g_sandbox / "config").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (g_sandbox / "runtime").c_str(), 1);
+  return g_sandbox;
+}
+
+int LeaveTestSandbox() {
+  if (g_sandbox.empty()) return 0;
+  int left = 0;
+  std::error_code ec;
+  for (const char* sub : kChecked) {
+    for (auto it = fs::recursive_directory_iterator(g_sandbox / sub, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (left++ == 0) std::cerr << "Files left behind outside the tests' own temporary folders:\n";
+      std::cerr << "  " << sub << "/" << fs::relative(it->path(), g_sandbox / sub, ec).string()
+                << "\n";
+    }
+  }
+  fs::current_path(g_sandbox.parent_path(), ec);
+  fs::permissions(g_sandbox, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(g_sandbox, ec);
+  g_sandbox.clear();
+  return left;
+}
+
+int SpawnChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value,
+                   int ReportFd) {
+  std::string exe = fs::read_symlink("/proc/self/exe").string();
   std::string filter = "--gtest_filter=" + Filter;
   std::vector<char*> argv{exe.data(), filter.data(), nullptr};
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
   env.push_back(Variable + "=" + Value);
+  if (!g_sandbox.empty()) env.push_back("TMPDIR=" + (g_sandbox / "children").string());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (ReportFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, ReportFd, 3);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   pid_t pid = 0;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
+  const int failed = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? -1 : pid;
 }
 
 int RunChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value) {
@@ -64,14 +116,4 @@ int RunChildTest(const std::string& Filter, const std::string& Variable, const s
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
-}
-
-void PrepareTestProcess() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (!getenv("XDG_RUNTIME_DIR")) {
-    const std::string dir = "/tmp/tenax-runtime-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
-    chmod(dir.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  }
 }

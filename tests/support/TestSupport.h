@@ -21,14 +21,23 @@ class TempDir {
 std::string ReadAll(const std::filesystem::path& file);
 void WriteAll(const std::filesystem::path& file, const std::string& bytes);
 
+// The test main runs every test program in a sandbox of its own: a fresh, empty current folder,
+// a temporary folder (TMPDIR, under which TempDir makes its folders) and a config folder
+// (XDG_CONFIG_HOME, the panel's default folder). When the program ends, all three must be empty
+// again: a test that leaves something behind, or writes where it should not, fails the program.
+// Returns the folder of the sandbox.
+std::filesystem::path EnterTestSandbox();
+// Lists what was left behind on stderr, removes the sandbox with all of it (child processes'
+// leftovers included) and returns the number of entries left behind.
+int LeaveTestSandbox();
+
 // Runs this test program again in a child process with only the test Filter and the given
 // environment variable set to Value; returns the child's exit code (or -1 when it did not exit).
 // The child test skips itself unless it finds the variable.
 int RunChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value);
-// The same, without waiting: the child's process id, or -1.
-int SpawnChildTest(const std::string& Filter, const std::string& Variable,
-                   const std::string& Value);
-
-// What every test program's main does first: Qt's offscreen platform unless told otherwise,
-// and a private runtime folder for Qt where the machine has none (CI machines often do not).
-void PrepareTestProcess();
+// The same, without waiting: the child's process id, or -1. With ReportFd set, the child gets
+// that descriptor as its descriptor 3 and its standard output goes to /dev/null. A child's own
+// temporary folders go to a folder of this program's sandbox that is removed when this
+// program ends, so that a child killed before it cleaned up leaves nothing behind.
+int SpawnChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value,
+                   int ReportFd = -1);

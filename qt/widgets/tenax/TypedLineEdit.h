@@ -42,8 +42,8 @@ class TypedLineEdit : public QLineEdit {
   ValueType valueType() const { return m_valueType; }
   // Changes the type only: the text stays as it is.
   void setValueType(ValueType type) { m_valueType = type; }
-  // For Boolean: the accepted words, separated by ";" (any letter case). Empty: t, true, f,
-  // false, y, yes, n, no, 0 and 1.
+  // For Boolean: the accepted words (any letter case), separated by any characters that are no
+  // letters or digits ("Yes;No", "Yes, No"). Empty: t, true, f, false, y, yes, n, no, 0 and 1.
   QString displayValues() const { return m_displayValues; }
   void setDisplayValues(const QString& words) { m_displayValues = words; }
   // Whether an empty text may stay, whatever the type. On by default.

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "FuzzDir.h"
 #include "ini/IniDocument_p.h"
 #include "ini/IniFiles.h"
 
@@ -44,11 +45,7 @@ struct Written {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A folder in memory where there is one: the commits' flushes cost nothing there.
-  std::string tmpl = std::filesystem::exists("/dev/shm") ? "/dev/shm/tenax-fuzz-ini-XXXXXX"
-                                                         : "/tmp/tenax-fuzz-ini-XXXXXX";
-  if (!mkdtemp(tmpl.data())) abort();
-  g_path = tmpl + "/t.ini";
+  g_path = MakeFuzzDir("ini") + "/t.ini";
   return 0;
 }
 
