@@ -1,8 +1,7 @@
 // Choosing, adding and deleting users through the selection dialog.
-#include <algorithm>
-
 #include "panel/SelectF.h"
 #include "panel/TenaxPanel.h"
+#include "state/Users.h"
 
 namespace {
 void FillList(TListBox& list, const TStrings& names) {
@@ -50,9 +49,7 @@ void TTenaxPanel::SelectUser() {
 }
 
 void TTenaxPanel::UserNameKeyUp(TObject*, std::uint16_t&, TShiftState) {
-  std::string name = FSelectDialog->Edit1->Text();
-  name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-  FSelectDialog->Edit2->SetText(name);
+  FSelectDialog->Edit2->SetText(tenax::state::WithoutBlanks(FSelectDialog->Edit1->Text()));
 }
 
 void TTenaxPanel::FileNameKeyUp(TObject*, std::uint16_t&, TShiftState) {
@@ -81,7 +78,9 @@ void TTenaxPanel::AddUserClick(TObject*) {
     d.Edit2->SetFocus();
     return;
   }
-  if (d.Edit2->Text().find('.') == std::string::npos) d.Edit2->SetText(d.Edit2->Text() + ".INI");
+  if (const std::string file = tenax::state::WithIniExtension(d.Edit2->Text());
+      file != d.Edit2->Text())
+    d.Edit2->SetText(file);
   AddUser(d.Edit1->Text(), d.Edit2->Text());
   MessageDlg(d.Edit1->Text() + " Has been added", mtInformation, {mbOK});
   FillList(*d.SelList, FUserNames);

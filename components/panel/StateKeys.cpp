@@ -1,46 +1,28 @@
 // The state file's layout: the keys of each kind of control and component, the font block and
 // the side files of rich edits. Both the panel walks and the whole-form walks write and read
 // a control through these functions, so either reader reads either writer's sections.
-#include <filesystem>
-#include <string_view>
-
 #include "panel/TenaxPanel.h"
+#include "state/StateRules.h"
 
 namespace {
 
+namespace st = tenax::state;
+
+// The words live with the other shared keys; the check box's states map onto them one to one.
 const char* StateWord(TCheckBoxState s) {
-  switch (s) {
-    case cbChecked:
-      return "CbChecked";
-    case cbGrayed:
-      return "CbGrayed";
-    default:
-      return "CbUnchecked";
-  }
+  return st::CheckWord(s == cbChecked  ? st::TCheckWord::Checked
+                       : s == cbGrayed ? st::TCheckWord::Grayed
+                                       : st::TCheckWord::Unchecked);
 }
 
-// The three words, compared exactly; anything else leaves the state alone.
+// Anything but the three words leaves the state alone.
 bool StateFromWord(const std::string& word, TCheckBoxState& s) {
-  if (word == "CbChecked")
-    s = cbChecked;
-  else if (word == "CbUnchecked")
-    s = cbUnchecked;
-  else if (word == "CbGrayed")
-    s = cbGrayed;
-  else
-    return false;
+  const auto w = st::CheckWordFrom(word);
+  if (!w) return false;
+  s = *w == st::TCheckWord::Checked  ? cbChecked
+      : *w == st::TCheckWord::Grayed ? cbGrayed
+                                     : cbUnchecked;
   return true;
-}
-
-const char* PitchWord(TFontPitch p) {
-  switch (p) {
-    case fpVariable:
-      return "Variable";
-    case fpFixed:
-      return "Fixed";
-    default:
-      return "Default";
-  }
 }
 
 const char* DeviceWord(TFontDialogDevice d) {
@@ -54,31 +36,6 @@ const char* DeviceWord(TFontDialogDevice d) {
   }
 }
 
-// The directory part of a file name: up to and including its last "\", ":" or "/".
-std::string_view DirectoryPart(std::string_view name) {
-  const size_t cut = name.find_last_of("\\:/");
-  return cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
-}
-
-std::string_view FileNamePart(std::string_view name) {
-  return name.substr(DirectoryPart(name).size());
-}
-
-// The first n UTF-8 characters of s.
-std::string_view FirstCharacters(std::string_view s, size_t n) {
-  size_t chars = 0;
-  for (size_t i = 0; i < s.size(); ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == n) return s.substr(0, i);
-  return s;
-}
-
-unsigned FirstByte(std::string_view s) {
-  return static_cast<unsigned char>(s.front());
-}
-unsigned LastByte(std::string_view s) {
-  return static_cast<unsigned char>(s.back());
-}
-
 }  // namespace
 
 std::string GetWindowsDir() {
@@ -87,83 +44,15 @@ std::string GetWindowsDir() {
   return dir;
 }
 
-void WriteFontToIni(const std::string& Section, const TFont& Font, TIniFile& IniFile) {
-  const std::string s = Section + "\\Font";
-  // Emptied first, so that a style key never outlives its style.
-  IniFile.EraseSection(s);
-  IniFile.WriteInteger(s, "COLOR", Font.Color());
-  IniFile.WriteInteger(s, "HEIGHT", Font.Height());
-  IniFile.WriteInteger(s, "PIXELSPERINCH", Font.PixelsPerInch());
-  IniFile.WriteInteger(s, "SIZE", Font.Size());
-  IniFile.WriteString(s, "NAME", Font.Name());
-  IniFile.WriteString(s, "PITCH", PitchWord(Font.Pitch()));
-  const TFontStyles style = Font.Style();
-  if (style.Contains(fsBold)) IniFile.WriteString(s, "BOLD", "1");
-  if (style.Contains(fsUnderline)) IniFile.WriteString(s, "UNDERLINE", "1");
-  if (style.Contains(fsStrikeOut)) IniFile.WriteString(s, "STRIKEOUT", "1");
-  if (style.Contains(fsItalic)) IniFile.WriteString(s, "ITALIC", "1");
-}
-
-void ReadFontFromIni(const std::string& Section, TFont& Font, TIniFile& IniFile) {
-  const std::string s = Section + "\\Font";
-  Font.SetColor(IniFile.ReadInteger(s, "COLOR", 0));
-  // A number no font can hold counts as missing: its arithmetic would overflow.
-  auto read = [&](const char* key, int fallback, bool (*sane)(int)) {
-    const int v = IniFile.ReadInteger(s, key, fallback);
-    return sane(v) ? v : fallback;
-  };
-  Font.SetHeight(read("HEIGHT", 33, TFont::SaneHeight));
-  Font.SetPixelsPerInch(read("PIXELSPERINCH", 100, TFont::SanePixelsPerInch));
-  // The size sets the height anew from the pixels per inch.
-  Font.SetSize(read("SIZE", 33, TFont::SaneSize));
-  Font.SetName(IniFile.ReadString(s, "NAME", "Error"));
-  Font.SetPitch(fpDefault);
-  const std::string pitch = IniFile.ReadString(s, "PITCH", "Default");
-  if (pitch == "Variable")
-    Font.SetPitch(fpVariable);
-  else if (pitch == "Fixed")
-    Font.SetPitch(fpFixed);
-  TFontStyles style;
-  if (IniFile.ReadBool(s, "BOLD", false)) style.Include(fsBold);
-  if (IniFile.ReadBool(s, "UNDERLINE", false)) style.Include(fsUnderline);
-  if (IniFile.ReadBool(s, "STRIKEOUT", false)) style.Include(fsStrikeOut);
-  if (IniFile.ReadBool(s, "ITALIC", false)) style.Include(fsItalic);
-  Font.SetStyle(style);
-}
-
 std::string TTenaxPanel::MakeRichEditFileName(const std::string& Root,
                                               const std::string& ControlName) {
-  // The number comes from the first and last characters of both names.
-  if (Root.empty() || ControlName.empty())
-    throw Exception("A rich edit without a name (or on a form without one) has no side file");
-  std::string_view stem = FirstCharacters(FileNamePart(FINIFileName), 5);
-  stem = stem.substr(0, stem.find('.'));
-  const unsigned base = (7 * LastByte(Root) + 2 * FirstByte(Root) + FirstByte(ControlName) +
-                         11 * LastByte(ControlName)) %
-                        1000;
-  std::string dir(DirectoryPart(FINIFileName));
-  if (dir.empty()) dir = GetWindowsDir();
-  // A file of a candidate's name that this control did not write belongs to another state
-  // file whose name begins alike (the stem has five characters: DayShift.INI and DayShift2.INI
-  // share it): it is taken too, or one user's save would overwrite another's rich text.
   const auto before = FSideFilesBefore.find(Root + "\\" + ControlName);
-  const std::string previous = before == FSideFilesBefore.end() ? std::string() : before->second;
-  std::string result(stem);
-  for (unsigned i = 0; i < 1000; ++i) {
-    const std::string candidate = dir + std::string(stem) + std::to_string(base + i) + ".rtf";
-    std::error_code ec;
-    if (candidate != previous && std::filesystem::is_regular_file(candidate, ec)) continue;
-    if (!FIniFile->ReadBool(Root + "\\" + candidate, "SAVED", false)) {
-      result = candidate;
-      break;
-    }
-  }
-  FIniFile->WriteString(Root + "\\" + result, "SAVED", "1");
-  return result;
+  return st::MakeSideFileName(*FIniFile, FINIFileName, GetWindowsDir(), Root, ControlName,
+                              before == FSideFilesBefore.end() ? std::string() : before->second);
 }
 
 void TTenaxPanel::RememberSideFile(TIniFile& Ini, const std::string& Section) {
-  FSideFilesBefore[Section] = Ini.ReadString(Section, "SAVEFILE", "");
+  FSideFilesBefore[Section] = Ini.ReadString(Section, st::SaveFileKey, "");
 }
 
 void TTenaxPanel::RememberSideFiles(TIniFile& Ini, const std::string& Root, TWinControl& Parent) {
@@ -177,18 +66,17 @@ void TTenaxPanel::RememberSideFiles(TIniFile& Ini, const std::string& Root, TWin
 void TTenaxPanel::ReleaseSideFile(const std::string& Root, const std::string& Section,
                                   TComponent& C) {
   // The old reservation goes, so the control normally gets its old side file again.
-  if (dynamic_cast<TRichEdit*>(&C))
-    FIniFile->EraseSection(Root + "\\" + FIniFile->ReadString(Section, "SAVEFILE", ""));
+  if (dynamic_cast<TRichEdit*>(&C)) st::ReleaseSideFile(*FIniFile, Root, Section);
 }
 
 void TTenaxPanel::WriteControlKeys(const std::string& Section, TControl& Control) {
   TIniFile& ini = *FIniFile;
   const std::string text = Control.Text();
   ini.WriteString(Section, "TEXT", text);
-  ini.WriteString(Section, "CAPTION", text);
-  ini.WriteBool(Section, "VISIBLE", Control.Visible());
-  ini.WriteBool(Section, "ENABLED", Control.Enabled());
-  ini.WriteInteger(Section, "COLOR", Control.Color());
+  ini.WriteString(Section, tenax::state::CaptionKey, text);
+  ini.WriteBool(Section, tenax::state::VisibleKey, Control.Visible());
+  ini.WriteBool(Section, tenax::state::EnabledKey, Control.Enabled());
+  ini.WriteInteger(Section, tenax::state::ColorKey, Control.Color());
   FScratchFont.Assign(Control.Font());
   WriteFontToIni(Section, FScratchFont, ini);
 }
@@ -212,45 +100,29 @@ void TTenaxPanel::WriteKindKeys(const std::string& Root, const std::string& Sect
     ini.WriteString(s, "DRIVE", std::string(1, d->Drive()));
   if (Order == TKindOrder::UpDownAfterDrive) upDown();
   if (auto* b = dynamic_cast<TCustomCheckBox*>(&C))
-    ini.WriteString(s, "STATE", StateWord(b->State()));
-  if (auto* m = dynamic_cast<TMemo*>(&C)) {
-    const std::vector<std::string> lines = m->Lines().ToVector();
-    ini.WriteInteger(s, "COUNT", static_cast<int>(lines.size()));
-    for (size_t i = 0; i < lines.size(); ++i) {
-      const std::string n = std::to_string(i + 1);
-      ini.WriteString(s, "LINE" + n, lines[i]);
-      if (NameLines) {
-        const size_t eq = lines[i].find('=');
-        ini.WriteString(s, "NAMELINE" + n, eq == std::string::npos ? "" : lines[i].substr(0, eq));
-      }
-    }
-  }
+    ini.WriteString(s, st::StateKey, StateWord(b->State()));
+  if (auto* m = dynamic_cast<TMemo*>(&C))
+    st::WriteLines(ini, s, m->Lines().ToVector(), st::ProfileFormat(), NameLines);
   if (auto* r = dynamic_cast<TRichEdit*>(&C)) {
     const std::string file = MakeRichEditFileName(Root, C.Name());
-    ini.WriteString(s, "SAVEFILE", file);
+    ini.WriteString(s, st::SaveFileKey, file);
     r->Lines().SaveToFile(file);
   }
-  if (auto* g = dynamic_cast<TStringGrid*>(&C)) {
-    const int cols = g->ColCount(), rows = g->RowCount();
-    ini.WriteInteger(s, "COLCOUNT", cols);
-    ini.WriteInteger(s, "ROWCOUNT", rows);
-    if (cols > 0 && rows > 0)
-      for (int c = 0; c < cols; ++c)
-        for (int r = 0; r < rows; ++r)
-          ini.WriteString(s, "CELL" + std::to_string(c + 1) + "," + std::to_string(r + 1),
-                          g->Cells(c, r));
-  }
+  if (auto* g = dynamic_cast<TStringGrid*>(&C))
+    st::WriteCells(
+        ini, s, g->ColCount(), g->RowCount(), [g](int c, int r) { return g->Cells(c, r); },
+        st::ProfileFormat());
   if (auto* l = dynamic_cast<TCustomListBox*>(&C)) {
     const int selCount = l->SelCount();
     ini.WriteInteger(s, "SELCOUNT", selCount);
     if (auto* checks = dynamic_cast<TCheckListBox*>(&C)) {
       for (int i = 0; i < checks->Items().Count(); ++i)
-        ini.WriteString(s, "STATE" + std::to_string(i), StateWord(checks->State(i)));
+        ini.WriteString(s, st::ItemStateKey(i), StateWord(checks->State(i)));
     } else {
       ini.WriteInteger(s, "ITEMINDEX", l->ItemIndex());
       if (l->MultiSelect() && selCount > 0)
         for (int i = 0, k = 0; i < l->Items().Count() && k < selCount; ++i)
-          if (l->Selected(i)) ini.WriteInteger(s, "SELECTED" + std::to_string(++k), i);
+          if (l->Selected(i)) ini.WriteInteger(s, st::SelectedKey(++k), i);
     }
   }
   if (auto* d = dynamic_cast<TColorDialog*>(&C)) ini.WriteInteger(s, "Color", d->Color());
@@ -264,10 +136,10 @@ void TTenaxPanel::ReadControlKeys(const std::string& Section, TControl& Control)
   TIniFile& ini = *FIniFile;
   const std::string& s = Section;
   Control.SetText(ini.ReadString(s, "TEXT", ""));
-  if (FSaveCaptions) Control.SetText(ini.ReadString(s, "CAPTION", ""));
-  if (FSaveEnabled) Control.SetEnabled(ini.ReadBool(s, "ENABLED", true));
-  if (FSaveVisible) Control.SetVisible(ini.ReadBool(s, "VISIBLE", true));
-  if (FSaveColors) Control.SetColor(ini.ReadInteger(s, "COLOR", 16777215));
+  if (FSaveCaptions) Control.SetText(ini.ReadString(s, tenax::state::CaptionKey, ""));
+  if (FSaveEnabled) Control.SetEnabled(ini.ReadBool(s, tenax::state::EnabledKey, true));
+  if (FSaveVisible) Control.SetVisible(ini.ReadBool(s, tenax::state::VisibleKey, true));
+  if (FSaveColors) Control.SetColor(ini.ReadInteger(s, tenax::state::ColorKey, 16777215));
   if (FSaveFonts) {
     // Starting from the control's font keeps what the block does not hold.
     FScratchFont.Assign(Control.Font());
@@ -310,55 +182,50 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
   }
   if (auto* b = dynamic_cast<TCustomCheckBox*>(&C)) {
     TCheckBoxState state;
-    if (StateFromWord(ini.ReadString(s, "STATE", ""), state)) b->SetState(state);
+    if (StateFromWord(ini.ReadString(s, st::StateKey, ""), state)) b->SetState(state);
   }
   if (auto* m = dynamic_cast<TMemo*>(&C)) {
+    // A damaged count: the lines that are there come back, and the control fails.
+    const st::TReadLines read = st::ReadLines(ini, s, st::ProfileFormat());
     TStrings& lines = m->Lines();
     lines.BeginUpdate();
     lines.Clear();
-    const int count = ini.ReadInteger(s, "COUNT", 0);
-    const bool damaged = DamagedCount(count);
-    // A damaged count: the lines that are there come back, and the control fails.
-    for (int n = 1; damaged ? ini.ValueExists(s, "LINE" + std::to_string(n)) : n <= count; ++n)
-      lines.Add(ini.ReadString(s, "LINE" + std::to_string(n), ""));
+    for (const std::string& line : read.Lines) lines.Add(line);
     lines.EndUpdate();
-    if (damaged) throw Exception("The COUNT of " + s + " is out of range: " + std::to_string(count));
+    if (read.DamagedCount)
+      throw Exception("The COUNT of " + s + " is out of range: " + std::to_string(read.Count));
   }
   if (auto* r = dynamic_cast<TRichEdit*>(&C)) {
     r->Lines().Clear();
-    const std::string file = ini.ReadString(s, "SAVEFILE", "");
+    const std::string file = ini.ReadString(s, st::SaveFileKey, "");
     if (!file.empty()) r->Lines().LoadFromFile(file);
   }
   if (auto* g = dynamic_cast<TStringGrid*>(&C)) {
     g->SetColCount(ini.ReadInteger(s, "COLCOUNT", 0));
     g->SetRowCount(ini.ReadInteger(s, "ROWCOUNT", 0));
-    const int cols = g->ColCount(), rows = g->RowCount();
-    if (cols > 0 && rows > 0)
-      for (int c = 0; c < cols; ++c)
-        for (int r = 0; r < rows; ++r)
-          g->SetCells(
-              c, r,
-              ini.ReadString(s, "CELL" + std::to_string(c + 1) + "," + std::to_string(r + 1), ""));
+    st::ReadCells(
+        ini, s, g->ColCount(), g->RowCount(),
+        [g](int c, int r, std::string text) { g->SetCells(c, r, text); }, st::ProfileFormat());
   }
   if (auto* l = dynamic_cast<TCustomListBox*>(&C)) {
     const int count = l->Items().Count();
     if (auto* checks = dynamic_cast<TCheckListBox*>(&C)) {
       for (int i = 0; i < count; ++i) {
         TCheckBoxState state;
-        if (StateFromWord(ini.ReadString(s, "STATE" + std::to_string(i), ""), state))
+        if (StateFromWord(ini.ReadString(s, st::ItemStateKey(i), ""), state))
           checks->SetState(i, state);
       }
     } else if (l->MultiSelect()) {
       if (count > 0) {
         for (int i = 0; i < count; ++i) l->SetSelected(i, false);
         const int selCount = ini.ReadInteger(s, "SELCOUNT", 0);
-        const bool damaged = DamagedCount(selCount);
+        const bool damaged = st::DamagedCount(selCount);
         // SELECTED0 is read too, as the stored files expect; no writer writes it. A damaged
         // count: the selections that are there come back, and the control fails.
-        for (int k = 0; damaged ? k == 0 || ini.ValueExists(s, "SELECTED" + std::to_string(k))
+        for (int k = 0; damaged ? k == 0 || ini.ValueExists(s, st::SelectedKey(k))
                                 : k <= selCount && selCount > 0;
              ++k) {
-          const int v = ini.ReadInteger(s, "SELECTED" + std::to_string(k), -1);
+          const int v = ini.ReadInteger(s, st::SelectedKey(k), -1);
           if (v >= 0 && v < count) l->SetSelected(v, true);
         }
         if (damaged)

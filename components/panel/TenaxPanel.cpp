@@ -6,10 +6,18 @@
 #include <thread>
 
 #include "panel/SelectF.h"
+#include "state/Users.h"
 
 namespace {
 constexpr int kOpenAttempts = 61;
 constexpr auto kRetryPause = std::chrono::milliseconds(5);
+// A list's lines replaced by the values, with one change notification.
+void AssignLines(TStrings& List, const std::vector<std::string>& Values) {
+  List.BeginUpdate();
+  List.Clear();
+  for (const std::string& v : Values) List.Add(v);
+  List.EndUpdate();
+}
 constexpr const char* kDesignHint =
     "If you have already run the program,\r you should consider chanaging the masterfilename";
 }  // namespace
@@ -161,10 +169,10 @@ void TTenaxPanel::AddUser(const std::string& Name, const std::string& FileName) 
     MessageDlg("Can't add.. No Ini File Name", mtInformation, {mbOK});
     return;
   }
-  while (FUserNames.Count() > FUserINIFileNames.Count()) FUserINIFileNames.Add("TenaxAll.INI");
-  while (FUserINIFileNames.Count() > FUserNames.Count()) FUserNames.Add("Fill");
-  FUserNames.Add(Name);
-  FUserINIFileNames.Add(FileName);
+  std::vector<std::string> names = FUserNames.ToVector(), files = FUserINIFileNames.ToVector();
+  tenax::state::AppendUser(names, files, Name, FileName);
+  AssignLines(FUserNames, names);
+  AssignLines(FUserINIFileNames, files);
 }
 
 // --- opening and closing the INI file of an operation ---
@@ -255,21 +263,13 @@ void TTenaxPanel::SaveMaster() {
   if (FMasterFileName.empty()) return;
   TIniScope scope(*this);
   int errors = 0;
-  if (!OpenIniFile(FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; },
-                   true))
+  if (!OpenIniFile(
+          FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; }, true))
     return;
   std::unique_ptr<TIniFile> ini = std::move(FIniFile);
   const std::string p = (Parent() ? Parent()->Name() : std::string()) + "\\" + Name();
-  ini->WriteString(p, "SAVED", "1");
-  ini->WriteString(p, "INIFILENAME", FINIFileName);
-  ini->WriteInteger(p, "USERINDEX", FUserIndex);
-  auto writeList = [&](const std::string& section, const TStrings& list) {
-    ini->WriteInteger(section, "COUNT", list.Count());
-    for (int k = 1; k <= list.Count(); ++k)
-      ini->WriteString(section, "LINE" + std::to_string(k), list.Get(k - 1));
-  };
-  writeList(p + "\\USERINIFILENAMES", FUserINIFileNames);
-  writeList(p + "\\USERNAMES", FUserNames);
+  tenax::state::WriteMaster(
+      *ini, p, {FINIFileName, FUserIndex, FUserINIFileNames.ToVector(), FUserNames.ToVector()});
   try {
     ini->UpdateFile();
   } catch (const Exception&) {
@@ -282,30 +282,17 @@ void TTenaxPanel::LoadMaster() {
   if (FMasterFileName.empty()) return;
   TIniScope scope(*this);
   int errors = 0;
-  if (!OpenIniFile(FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; },
-                   false))
+  if (!OpenIniFile(
+          FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; }, false))
     return;
   std::unique_ptr<TIniFile> ini = std::move(FIniFile);
   const std::string p = (Parent() ? Parent()->Name() : std::string()) + "\\" + Name();
-  if (ini->ReadInteger(p, "SAVED", 0) == 0) return;
-  FINIFileName = ini->ReadString(p, "INIFILENAME", "TenaxAll.INI");
-  FUserIndex = ini->ReadInteger(p, "USERINDEX", 0);
-  auto readList = [&](const std::string& section, TStrings& list, const std::string& fallback) {
-    const int count = ini->ReadInteger(section, "COUNT", 0);
-    list.BeginUpdate();
-    list.Clear();
-    if (DamagedCount(count)) {
-      // No master file holds that many lines: the lines that are there are the list.
-      for (int k = 1; ini->ValueExists(section, "LINE" + std::to_string(k)); ++k)
-        list.Add(ini->ReadString(section, "LINE" + std::to_string(k), fallback));
-    } else {
-      for (int k = 1; k <= count; ++k)
-        list.Add(ini->ReadString(section, "LINE" + std::to_string(k), fallback));
-    }
-    list.EndUpdate();
-  };
-  readList(p + "\\USERINIFILENAMES", FUserINIFileNames, "TenaxAll.Ini");
-  readList(p + "\\USERNAMES", FUserNames, "Was Blank");
+  tenax::state::TMasterRecord r;
+  if (!tenax::state::ReadMaster(*ini, p, r)) return;
+  FINIFileName = r.IniFileName;
+  FUserIndex = r.UserIndex;
+  AssignLines(FUserINIFileNames, r.FileNames);
+  AssignLines(FUserNames, r.Names);
   if (FAutoSave && FUserIndex >= 0 && FUserIndex < FUserNames.Count())
     if (TPanel* names = UserNamePanel()) names->SetCaption(FUserNames.Get(FUserIndex));
 }

@@ -13,6 +13,7 @@
 
 #include "Platform.h"
 #include "ini/IniFiles.h"
+#include "state/Looks.h"
 
 class TSelectF;
 
@@ -154,11 +155,6 @@ class TTenaxPanel : public TPanel {
   // Frees FIniFile without writing anything of what it holds.
   void DiscardIniFile();
   void AppendErrorCount(bool Result, int Errors);
-  // A count of lines or items above what any file the accessor reads can hold: not written by
-  // us, and not to be walked (2^31 lines would hang the restore).
-  static bool DamagedCount(int Count) {
-    return Count > 0 && static_cast<std::size_t>(Count) > MaxIniFileLines;
-  }
   // Called in the handler of one control's failure: raised again with raiseExceptions,
   // otherwise recorded in ErrorDetail and counted.
   void ControlFailed(const Exception& E, bool& Result, int& Errors);
@@ -215,5 +211,3 @@ class TTenaxPanel : public TPanel {
 
 // The state-file layout's shared operations.
 std::string GetWindowsDir();
-void WriteFontToIni(const std::string& Section, const TFont& Font, TIniFile& IniFile);
-void ReadFontFromIni(const std::string& Section, TFont& Font, TIniFile& IniFile);

@@ -11,12 +11,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <charconv>
-#include <filesystem>
 
 #include "controls/ControlsQt_p.h"
 #include "controls/StringsQt_p.h"
 #include "graphics/GraphicsQt_p.h"
-#include "ini/IniStorage_p.h"
 #include "richtext/RichText_p.h"
 
 // --- TTabSheet ---
@@ -248,8 +246,6 @@ void TUpDown::UpdateAssociate() {
 // --- TCustomRichEdit ---
 
 namespace {
-constexpr int kSideFileLockWaitMs = 10000;
-
 // A rich edit's lines; files hold Rich Text Format unless the control is set to plain text.
 class TRichEditLines : public TTextLines {
  public:
@@ -257,12 +253,7 @@ class TRichEditLines : public TTextLines {
       : TTextLines(Document), FOwner(Owner) {}
 
   void LoadFromFile(const std::string& FileName) override {
-    // Refused before it is read into memory: a side file this large is no document of ours.
-    std::error_code ec;
-    if (const auto size = std::filesystem::file_size(FileName, ec); !ec && size > richtext::MaxRtfBytes)
-      throw Exception("Rich Text Format refused: " + FileName + " is larger than " +
-                      std::to_string(richtext::MaxRtfBytes >> 20) + " MiB");
-    const std::string bytes = ReadFileBytes(FileName);
+    const std::string bytes = richtext::ReadSideFile(FileName);
     if (FOwner.PlainText() || !richtext::LooksLikeRtf(bytes))
       SetText(bytes);
     else
@@ -270,15 +261,8 @@ class TRichEditLines : public TTextLines {
   }
 
   void SaveToFile(const std::string& FileName) const override {
-    // The side file holds state as the state file does, and is replaced as atomically: a
-    // process killed while saving leaves the old contents or the new, never a part.
-    const std::string bytes = FOwner.PlainText() ? Text() : richtext::WriteRtf(*Document());
-    std::string target;
-    tenax::ini::FolderLock lock;
-    if (tenax::ini::ResolveTarget(FileName, target) != 0 ||
-        lock.Acquire(tenax::ini::DirName(target), kSideFileLockWaitMs) != 0 ||
-        tenax::ini::ReplaceFile(target, bytes, lock) != 0)
-      throw EFCreateError(FileName);
+    richtext::WriteSideFile(FileName,
+                            FOwner.PlainText() ? Text() : richtext::WriteRtf(*Document()));
   }
 
  private:

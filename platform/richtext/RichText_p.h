@@ -31,4 +31,12 @@ void ReadRtf(std::string_view Rtf, QTextDocument& Document);
 // True when the bytes start with "{\rtf".
 bool LooksLikeRtf(std::string_view Bytes);
 
+// A side file holds state as a state file does and is replaced as atomically: written to a
+// temporary file in its folder under the folder's lock and renamed over it, so a process killed
+// while saving leaves the old contents or the new, never a part. Raises EFCreateError.
+void WriteSideFile(const std::string& FileName, const std::string& Bytes);
+// The bytes of a side file; a file larger than MaxRtfBytes is refused (Exception) before it is
+// read into memory, and anything but a readable regular file raises EFOpenError.
+std::string ReadSideFile(const std::string& FileName);
+
 }  // namespace richtext

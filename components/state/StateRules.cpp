@@ -1,0 +1,315 @@
+#include "state/StateRules.h"
+
+#include <filesystem>
+
+namespace tenax::state {
+
+namespace {
+
+// The first n UTF-8 characters of s.
+std::string_view FirstCharacters(std::string_view s, size_t n) {
+  size_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == n) return s.substr(0, i);
+  return s;
+}
+
+unsigned FirstByte(std::string_view s) {
+  return static_cast<unsigned char>(s.front());
+}
+unsigned LastByte(std::string_view s) {
+  return static_cast<unsigned char>(s.back());
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Where a piece of an escaped text may end at or before Limit: not inside an escape, not
+// inside a UTF-8 sequence.
+size_t PieceEnd(std::string_view w, size_t begin, size_t limit) {
+  size_t i = begin, lastGood = begin;
+  while (i < w.size()) {
+    size_t len = 1;
+    const auto c = static_cast<unsigned char>(w[i]);
+    if (c == '\\')
+      len = (i + 1 < w.size() && w[i + 1] == 'x') ? 4 : 2;
+    else if (c >= 0xF0)
+      len = 4;
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
+    if (i + len - begin > limit) break;
+    i += len;
+    lastGood = i;
+  }
+  return i >= w.size() ? w.size() : lastGood;
+}
+
+std::string PieceKey(const std::string& Key, int n) {
+  return Key + "#" + std::to_string(n);
+}
+
+}  // namespace
+
+// --- formats ---
+
+void TProfileFormat::Write(TIniFile& Ini, const std::string& Section, const std::string& Key,
+                           std::string_view Value) const {
+  Ini.WriteString(Section, Key, std::string(Value));
+}
+
+std::optional<std::string> TProfileFormat::Read(TIniFile& Ini, const std::string& Section,
+                                                const std::string& Key) const {
+  if (!Ini.ValueExists(Section, Key)) return std::nullopt;
+  return Ini.ReadString(Section, Key, "");
+}
+
+std::string Escape(std::string_view Value) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(Value.size() + 2);
+  for (const char ch : Value) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\x";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out;
+}
+
+std::string Unescape(std::string_view Written) {
+  std::string out;
+  out.reserve(Written.size());
+  for (size_t i = 0; i < Written.size(); ++i) {
+    const char c = Written[i];
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i == Written.size()) throw EStateValue("a value ends in an unfinished \"\\\"");
+    switch (Written[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'x': {
+        const int hi = i + 1 < Written.size() ? HexDigit(Written[i + 1]) : -1;
+        const int lo = i + 2 < Written.size() ? HexDigit(Written[i + 2]) : -1;
+        if (hi < 0 || lo < 0) throw EStateValue("a value holds an unfinished \"\\x\"");
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default:
+        throw EStateValue(std::string("a value holds the unknown escape \"\\") + Written[i] + "\"");
+    }
+  }
+  return out;
+}
+
+void TExactFormat::Write(TIniFile& Ini, const std::string& Section, const std::string& Key,
+                         std::string_view Value) const {
+  const std::string w = Escape(Value);
+  if (w.size() <= PieceBytes) {
+    std::string quoted;
+    quoted.reserve(w.size() + 2);
+    quoted += '"';
+    quoted += w;
+    quoted += '"';
+    Ini.WriteString(Section, Key, quoted);
+    return;
+  }
+  size_t begin = 0;
+  for (int n = 1; begin < w.size(); ++n) {
+    const size_t end = PieceEnd(w, begin, PieceBytes);
+    Ini.WriteString(Section, n == 1 ? Key : PieceKey(Key, n),
+                    "\"" + w.substr(begin, end - begin) + "\"");
+    begin = end;
+  }
+}
+
+std::optional<std::string> TExactFormat::Read(TIniFile& Ini, const std::string& Section,
+                                              const std::string& Key) const {
+  if (!Ini.ValueExists(Section, Key)) return std::nullopt;
+  std::string w = Ini.ReadString(Section, Key, "");
+  for (int n = 2;; ++n) {
+    const std::string k = PieceKey(Key, n);
+    if (!Ini.ValueExists(Section, k)) break;
+    w += Ini.ReadString(Section, k, "");
+  }
+  return Unescape(w);
+}
+
+const TProfileFormat& ProfileFormat() {
+  static const TProfileFormat f;
+  return f;
+}
+
+const TExactFormat& ExactFormat() {
+  static const TExactFormat f;
+  return f;
+}
+
+// --- keys ---
+
+const char* CheckWord(TCheckWord State) {
+  switch (State) {
+    case TCheckWord::Checked:
+      return "CbChecked";
+    case TCheckWord::Grayed:
+      return "CbGrayed";
+    default:
+      return "CbUnchecked";
+  }
+}
+
+std::optional<TCheckWord> CheckWordFrom(std::string_view Word) {
+  if (Word == "CbChecked") return TCheckWord::Checked;
+  if (Word == "CbUnchecked") return TCheckWord::Unchecked;
+  if (Word == "CbGrayed") return TCheckWord::Grayed;
+  return std::nullopt;
+}
+
+std::string LineKey(int N) {
+  return "LINE" + std::to_string(N);
+}
+std::string NameLineKey(int N) {
+  return "NAMELINE" + std::to_string(N);
+}
+std::string ItemStateKey(int I) {
+  return "STATE" + std::to_string(I);
+}
+std::string SelectedKey(int K) {
+  return "SELECTED" + std::to_string(K);
+}
+std::string CellKey(int Col, int Row) {
+  return "CELL" + std::to_string(Col + 1) + "," + std::to_string(Row + 1);
+}
+
+bool DamagedCount(int Count) {
+  return Count > 0 && static_cast<std::size_t>(Count) > MaxIniFileLines;
+}
+
+// --- lines ---
+
+void WriteLines(TIniFile& Ini, const std::string& Section, const std::vector<std::string>& Lines,
+                const TValueFormat& Format, bool NameLines) {
+  Ini.WriteInteger(Section, CountKey, static_cast<int>(Lines.size()));
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    const int n = static_cast<int>(i + 1);
+    Format.Write(Ini, Section, LineKey(n), Lines[i]);
+    if (NameLines) {
+      const size_t eq = Lines[i].find('=');
+      Format.Write(
+          Ini, Section, NameLineKey(n),
+          eq == std::string::npos ? std::string_view() : std::string_view(Lines[i]).substr(0, eq));
+    }
+  }
+}
+
+TReadLines ReadLines(TIniFile& Ini, const std::string& Section, const TValueFormat& Format) {
+  TReadLines r;
+  r.Count = Ini.ReadInteger(Section, CountKey, 0);
+  r.DamagedCount = DamagedCount(r.Count);
+  for (int n = 1; r.DamagedCount ? Ini.ValueExists(Section, LineKey(n)) : n <= r.Count; ++n)
+    r.Lines.push_back(Format.Read(Ini, Section, LineKey(n)).value_or(std::string()));
+  return r;
+}
+
+// --- cells ---
+
+void WriteCells(TIniFile& Ini, const std::string& Section, int Cols, int Rows,
+                const std::function<std::string(int, int)>& Cell, const TValueFormat& Format) {
+  Ini.WriteInteger(Section, ColCountKey, Cols);
+  Ini.WriteInteger(Section, RowCountKey, Rows);
+  if (Cols > 0 && Rows > 0)
+    for (int c = 0; c < Cols; ++c)
+      for (int r = 0; r < Rows; ++r) Format.Write(Ini, Section, CellKey(c, r), Cell(c, r));
+}
+
+void ReadCells(TIniFile& Ini, const std::string& Section, int Cols, int Rows,
+               const std::function<void(int, int, std::string)>& Cell, const TValueFormat& Format) {
+  if (Cols > 0 && Rows > 0)
+    for (int c = 0; c < Cols; ++c)
+      for (int r = 0; r < Rows; ++r)
+        Cell(c, r, Format.Read(Ini, Section, CellKey(c, r)).value_or(std::string()));
+}
+
+// --- side files ---
+
+std::string_view DirectoryPart(std::string_view Name) {
+  const size_t cut = Name.find_last_of("\\:/");
+  return cut == std::string_view::npos ? std::string_view() : Name.substr(0, cut + 1);
+}
+
+std::string_view FileNamePart(std::string_view Name) {
+  return Name.substr(DirectoryPart(Name).size());
+}
+
+std::string MakeSideFileName(TIniFile& Ini, const std::string& IniFileName,
+                             const std::string& WindowsDir, const std::string& Root,
+                             const std::string& ControlName, const std::string& Previous) {
+  // The number comes from the first and last characters of both names.
+  if (Root.empty() || ControlName.empty())
+    throw Exception("A rich edit without a name (or on a form without one) has no side file");
+  std::string_view stem = FirstCharacters(FileNamePart(IniFileName), 5);
+  stem = stem.substr(0, stem.find('.'));
+  const unsigned base = (7 * LastByte(Root) + 2 * FirstByte(Root) + FirstByte(ControlName) +
+                         11 * LastByte(ControlName)) %
+                        1000;
+  std::string dir(DirectoryPart(IniFileName));
+  if (dir.empty()) dir = WindowsDir;
+  // A file of a candidate's name that this control did not write belongs to another state
+  // file whose name begins alike (the stem has five characters: DayShift.INI and DayShift2.INI
+  // share it): it is taken too, or one user's save would overwrite another's rich text.
+  std::string result(stem);
+  for (unsigned i = 0; i < 1000; ++i) {
+    const std::string candidate = dir + std::string(stem) + std::to_string(base + i) + ".rtf";
+    std::error_code ec;
+    if (candidate != Previous && std::filesystem::is_regular_file(candidate, ec)) continue;
+    if (!Ini.ReadBool(Root + "\\" + candidate, "SAVED", false)) {
+      result = candidate;
+      break;
+    }
+  }
+  Ini.WriteString(Root + "\\" + result, "SAVED", "1");
+  return result;
+}
+
+void ReleaseSideFile(TIniFile& Ini, const std::string& Root, const std::string& Section) {
+  Ini.EraseSection(Root + "\\" + Ini.ReadString(Section, SaveFileKey, ""));
+}
+
+}  // namespace tenax::state

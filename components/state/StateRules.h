@@ -1,0 +1,146 @@
+#pragma once
+// What a kept value looks like in a state or master file, written once for the two walkers: the
+// panel's (control -> value) and the Qt keeper's (QWidget -> value). Plain functions over values
+// and the INI accessor; no control and no Qt here.
+//
+// Two value formats share every key rule below:
+//  - TProfileFormat: the value as the profile functions hold it (read trimmed, unquoted, cut at
+//    1023 characters, written up to its first line break). The panel's files keep it.
+//  - TExactFormat: the keeper's entries. Every value comes back exactly as it was written:
+//      * it is written between double quotation marks, which the reader's unquoting removes,
+//        so blanks at either end and quotation marks inside survive;
+//      * inside, "\" is written "\\", a line feed "\n", a carriage return "\r", a tab "\t" and
+//        every other byte below 0x20, and 0x7F, as "\xHH"; nothing else is changed ("=", "[",
+//        ";" and any Unicode stand as they are, in UTF-8);
+//      * a value whose written form is longer than 1000 bytes is cut into pieces of at most
+//        1000 bytes, never inside an escape or a UTF-8 sequence: the first piece is stored under
+//        KEY, the next ones under KEY#2, KEY#3, ..., each between quotation marks; a reader joins
+//        KEY, KEY#2, ... for as long as the next one is there.
+//    A value that is not this form (a "\" before another letter, a cut "\x") is refused.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Exceptions.h"
+#include "ini/IniFiles.h"
+
+namespace tenax::state {
+
+// Raised by a format that cannot read what it finds; nothing of the value is applied.
+class EStateValue : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TValueFormat {
+ public:
+  virtual ~TValueFormat() = default;
+  virtual void Write(TIniFile& Ini, const std::string& Section, const std::string& Key,
+                     std::string_view Value) const = 0;
+  // Nothing when the key is missing; raises EStateValue when the value cannot be read.
+  virtual std::optional<std::string> Read(TIniFile& Ini, const std::string& Section,
+                                          const std::string& Key) const = 0;
+};
+
+class TProfileFormat final : public TValueFormat {
+ public:
+  void Write(TIniFile& Ini, const std::string& Section, const std::string& Key,
+             std::string_view Value) const override;
+  std::optional<std::string> Read(TIniFile& Ini, const std::string& Section,
+                                  const std::string& Key) const override;
+};
+
+class TExactFormat final : public TValueFormat {
+ public:
+  static constexpr std::size_t PieceBytes = 1000;
+  void Write(TIniFile& Ini, const std::string& Section, const std::string& Key,
+             std::string_view Value) const override;
+  std::optional<std::string> Read(TIniFile& Ini, const std::string& Section,
+                                  const std::string& Key) const override;
+};
+
+const TProfileFormat& ProfileFormat();
+const TExactFormat& ExactFormat();
+
+// The exact format's escaping of one value, and its inverse (EStateValue for a bad escape).
+std::string Escape(std::string_view Value);
+std::string Unescape(std::string_view Written);
+
+// --- keys ---
+
+// A check box's state as a word; words are compared exactly, anything else is no state.
+enum class TCheckWord { Unchecked, Checked, Grayed };
+const char* CheckWord(TCheckWord State);
+std::optional<TCheckWord> CheckWordFrom(std::string_view Word);
+
+inline constexpr const char* TextKey = "TEXT";
+inline constexpr const char* ItemIndexKey = "ITEMINDEX";
+inline constexpr const char* CheckedKey = "CHECKED";
+inline constexpr const char* StateKey = "STATE";
+inline constexpr const char* PositionKey = "POSITION";
+inline constexpr const char* CountKey = "COUNT";
+inline constexpr const char* SelCountKey = "SELCOUNT";
+inline constexpr const char* ColCountKey = "COLCOUNT";
+inline constexpr const char* RowCountKey = "ROWCOUNT";
+inline constexpr const char* SaveFileKey = "SAVEFILE";
+
+// LINE<n> and NAMELINE<n> of a list of lines, n from 1.
+std::string LineKey(int N);
+std::string NameLineKey(int N);
+// The check state of item I of a list, from 0.
+std::string ItemStateKey(int I);
+// The k-th selected item of a list, k from 1.
+std::string SelectedKey(int K);
+// The cell at column Col and row Row (both from 0): CELL<Col+1>,<Row+1>.
+std::string CellKey(int Col, int Row);
+
+// --- lines (a memo's, a plain text's) ---
+
+// COUNT, then LINE<n> for every line and, with NameLines, NAMELINE<n> (the line up to its first
+// "=", empty without one) after each.
+void WriteLines(TIniFile& Ini, const std::string& Section, const std::vector<std::string>& Lines,
+                const TValueFormat& Format, bool NameLines);
+struct TReadLines {
+  std::vector<std::string> Lines;
+  // COUNT was beyond what any file holds: Lines are those present, and the caller fails.
+  bool DamagedCount = false;
+  int Count = 0;
+};
+TReadLines ReadLines(TIniFile& Ini, const std::string& Section, const TValueFormat& Format);
+// A count of lines or items above what any file the accessor reads can hold.
+bool DamagedCount(int Count);
+
+// --- grid cells ---
+
+// COLCOUNT, ROWCOUNT, then CELL<c>,<r> column by column.
+void WriteCells(TIniFile& Ini, const std::string& Section, int Cols, int Rows,
+                const std::function<std::string(int Col, int Row)>& Cell,
+                const TValueFormat& Format);
+// Every cell of a Cols x Rows grid, column by column; a missing cell reads as "".
+void ReadCells(TIniFile& Ini, const std::string& Section, int Cols, int Rows,
+               const std::function<void(int Col, int Row, std::string Text)>& Cell,
+               const TValueFormat& Format);
+
+// --- rich-text side files ---
+
+// The directory part of a file name: up to and including its last "\", ":" or "/".
+std::string_view DirectoryPart(std::string_view Name);
+std::string_view FileNamePart(std::string_view Name);
+
+// The side file of the rich text ControlName under root section Root, for the state file
+// IniFileName, reserved in Ini (section Root\<name>, SAVED=1) when this returns: the directory
+// of IniFileName (or WindowsDir when it has none), the first five characters of its file name
+// cut before a ".", and the first number from the control's base number on whose name no
+// reservation stands and no other state file's side file lies (Previous is this control's own
+// side file from before the save, which it may reuse). All 1000 taken: the stem alone.
+// Raises Exception for an empty Root or ControlName (they make the number).
+std::string MakeSideFileName(TIniFile& Ini, const std::string& IniFileName,
+                             const std::string& WindowsDir, const std::string& Root,
+                             const std::string& ControlName, const std::string& Previous);
+// Releases the reservation of the side file Section names (before its section is rewritten),
+// so that the control normally gets its old side file again.
+void ReleaseSideFile(TIniFile& Ini, const std::string& Root, const std::string& Section);
+
+}  // namespace tenax::state

@@ -1,0 +1,33 @@
+// Side files of rich texts: read with a size limit, replaced atomically.
+#include <filesystem>
+
+#include "core/Classes.h"
+#include "core/Exceptions.h"
+#include "ini/IniStorage_p.h"
+#include "richtext/RichText_p.h"
+
+namespace richtext {
+
+namespace {
+constexpr int kSideFileLockWaitMs = 10000;
+}
+
+void WriteSideFile(const std::string& FileName, const std::string& Bytes) {
+  std::string target;
+  tenax::ini::FolderLock lock;
+  if (tenax::ini::ResolveTarget(FileName, target) != 0 ||
+      lock.Acquire(tenax::ini::DirName(target), kSideFileLockWaitMs) != 0 ||
+      tenax::ini::ReplaceFile(target, Bytes, lock) != 0)
+    throw EFCreateError(FileName);
+}
+
+std::string ReadSideFile(const std::string& FileName) {
+  // Refused before it is read into memory: a side file this large is no document of ours.
+  std::error_code ec;
+  if (const auto size = std::filesystem::file_size(FileName, ec); !ec && size > MaxRtfBytes)
+    throw Exception("Rich Text Format refused: " + FileName + " is larger than " +
+                    std::to_string(MaxRtfBytes >> 20) + " MiB");
+  return ReadFileBytes(FileName);
+}
+
+}  // namespace richtext

@@ -1,0 +1,155 @@
+#include "UserList.h"
+
+#include <algorithm>
+
+#include "ini/IniFiles.h"
+
+namespace Tenax::detail {
+
+namespace st = tenax::state;
+
+namespace {
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+}  // namespace
+
+UserList::UserList(std::string Dir, std::string Name, std::string Master)
+    : FDir(std::move(Dir)), FName(std::move(Name)), FMaster(std::move(Master)) {
+  FRecord.IniFileName = FName + ".ini";
+  FRecord.UserIndex = -1;
+}
+
+void UserList::Load() {
+  TIniFile ini(MasterFile());
+  st::TMasterRecord r;
+  if (!st::ReadMaster(ini, FName, r)) return;
+  // Lists of unequal length (edited by hand) pair what they can.
+  const size_t n = std::min(r.Names.size(), r.FileNames.size());
+  r.Names.resize(n);
+  r.FileNames.resize(n);
+  if (r.UserIndex < 0 || r.UserIndex >= static_cast<int>(n)) {
+    r.UserIndex = -1;
+    r.IniFileName = FName + ".ini";
+  } else {
+    r.IniFileName = r.FileNames[r.UserIndex];
+  }
+  FRecord = std::move(r);
+}
+
+std::string UserList::StateFile() const {
+  // A file name with a folder in it (put there by hand) is used as it stands.
+  if (FRecord.IniFileName.find_first_of("/\\:") != std::string::npos) return FRecord.IniFileName;
+  return FDir + FRecord.IniFileName;
+}
+
+std::string UserList::MasterFile() const {
+  if (FMaster.empty()) return FDir + FName + "-users.ini";
+  if (FMaster.find('/') != std::string::npos) return FMaster;
+  return FDir + FMaster;
+}
+
+QStringList UserList::Names() const {
+  QStringList out;
+  for (const std::string& n : FRecord.Names) out << QString::fromStdString(n);
+  return out;
+}
+
+QString UserList::Current() const {
+  const int i = FRecord.UserIndex;
+  return i >= 0 && i < static_cast<int>(FRecord.Names.size())
+             ? QString::fromStdString(FRecord.Names[i])
+             : QString();
+}
+
+int UserList::IndexOf(const QString& Name) const {
+  const std::string n = Name.toStdString();
+  for (size_t i = 0; i < FRecord.Names.size(); ++i)
+    if (FRecord.Names[i] == n) return static_cast<int>(i);
+  return -1;
+}
+
+bool UserList::Store(st::TMasterRecord Record, QString* Error) {
+  try {
+    TIniFile ini(MasterFile());
+    // Lines beyond the new counts are dropped with the sections, so a shorter list leaves none.
+    ini.EraseSection(FName + "\\USERINIFILENAMES");
+    ini.EraseSection(FName + "\\USERNAMES");
+    st::WriteMaster(ini, FName, Record);
+    try {
+      ini.UpdateFile();
+    } catch (...) {
+      ini.Discard();
+      throw;
+    }
+  } catch (const Exception& e) {
+    if (Error) *Error = QString::fromStdString(e.Message());
+    return false;
+  }
+  FRecord = std::move(Record);
+  return true;
+}
+
+bool UserList::Add(const QString& Name, QString* Error) {
+  const std::string name = Name.trimmed().toStdString();
+  if (const std::string why = st::UserNameProblem(name, FRecord.Names); !why.empty()) {
+    if (Error) *Error = QString::fromStdString(why);
+    return false;
+  }
+  // Each user a file of their own, also when two names differ only in blanks or case.
+  const std::string suggested = FName + "-" + st::SuggestedUserFileName(name);
+  std::string file = suggested;
+  const auto taken = [&](const std::string& f) {
+    return std::any_of(FRecord.FileNames.begin(), FRecord.FileNames.end(),
+                       [&](const std::string& g) { return Lower(g) == Lower(f); }) ||
+           Lower(f) == Lower(FName + ".ini");
+  };
+  for (int n = 2; taken(file); ++n) {
+    const size_t dot = suggested.rfind('.');
+    file = dot == std::string::npos
+               ? suggested + std::to_string(n)
+               : suggested.substr(0, dot) + std::to_string(n) + suggested.substr(dot);
+  }
+  st::TMasterRecord r = FRecord;
+  st::AppendUser(r.Names, r.FileNames, name, file);
+  return Store(std::move(r), Error);
+}
+
+bool UserList::Delete(const QString& Name, QString* Error) {
+  const int i = IndexOf(Name);
+  if (i < 0) {
+    if (Error) *Error = QStringLiteral("There is no user \"%1\".").arg(Name);
+    return false;
+  }
+  if (i == FRecord.UserIndex) {
+    if (Error)
+      *Error = QStringLiteral("\"%1\" is the current user; choose another user first.").arg(Name);
+    return false;
+  }
+  st::TMasterRecord r = FRecord;
+  r.Names.erase(r.Names.begin() + i);
+  r.FileNames.erase(r.FileNames.begin() + i);
+  if (r.UserIndex > i) --r.UserIndex;
+  return Store(std::move(r), Error);
+}
+
+bool UserList::SetCurrent(const QString& Name, QString* Error) {
+  st::TMasterRecord r = FRecord;
+  if (Name.isEmpty()) {
+    r.UserIndex = -1;
+    r.IniFileName = FName + ".ini";
+  } else {
+    const int i = IndexOf(Name);
+    if (i < 0) {
+      if (Error) *Error = QStringLiteral("There is no user \"%1\".").arg(Name);
+      return false;
+    }
+    r.UserIndex = i;
+    r.IniFileName = r.FileNames[i];
+  }
+  return Store(std::move(r), Error);
+}
+
+}  // namespace Tenax::detail

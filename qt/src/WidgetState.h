@@ -1,0 +1,83 @@
+#pragma once
+// The Qt face's per-kind rules and its walk over a tree of widgets: which widgets are kept,
+// under which sections and keys, how each kind is written, read back and watched for changes.
+// The keeper and any other container that keeps the widgets placed on it go through these.
+#include <QList>
+#include <QObject>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ini/IniFiles.h"
+#include "tenax/Keeper.h"
+
+namespace Tenax::detail {
+
+struct Kind;
+
+// A widget (or checkable action) that the walk keeps, and its section.
+struct Kept {
+  QObject* object;
+  const Kind* kind;
+  std::string path;     // object names from the root, joined by "\"; "" for the root
+  std::string section;  // Root, or Root\path
+};
+
+struct Walk {
+  std::vector<Kept> kept;
+  QList<Diagnostic> notKept;
+};
+
+// What is kept of how the widgets look, beside their values: captions (the texts of labels and
+// buttons, the titles of group boxes and windows), visibility, enabled state, background colour
+// and font (with the text colour), under the panel's keys. What is off is neither written nor
+// read.
+struct Looks {
+  bool captions = false, visibility = false, enabled = false, colors = false, fonts = false;
+  bool any() const { return captions || visibility || enabled || colors || fonts; }
+};
+
+// Walks Root and everything under it. The root itself is kept under RootSection (a main
+// window's docks and tool bars); the rest under RootSection\path.
+// With Looks, named widgets of no kept kind (labels, plain buttons, frames) are kept too, for
+// their looks alone.
+Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames,
+              bool Looks = false);
+
+// What a save needs beyond the open state file.
+struct SaveContext {
+  std::string stateFile;  // the state file's full name: its folder holds the side files
+  std::string root;       // the root section
+  std::map<std::string, std::string> previousSideFiles;  // section -> side file before the save
+};
+
+// Before the state file is emptied: the side files the kept rich texts named.
+void RememberSideFiles(TIniFile& Ini, const Walk& W, SaveContext& Context);
+// Writes every kept widget's section (KIND first) into sections the caller has emptied (the
+// keeper replaces the file whole). A widget that fails is reported and the rest
+// go on; false when one failed.
+bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnostic>& Report,
+              const Looks& L = {});
+// Reads every kept widget's section back. A value whose kind changed or that does not read is
+// skipped whole and reported; false when one was.
+bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const Looks& L = {});
+// Calls Changed whenever a kept widget's value changes (the connections live as long as
+// Context and the widgets).
+void WatchKept(const Walk& W, QObject* Context, const std::function<void()>& Changed);
+
+// A top-level window's geometry in its section: GEOMETRY (the normal geometry: x,y,width,height),
+// WINDOWSTATE (Normal, Maximized or FullScreen), SCREEN (the screen's name) and FRAME (the frame
+// margins of a shown window: left,top,right,bottom).
+void SaveWindowGeometry(QWidget* Window, TIniFile& Ini, const std::string& Section);
+// Restores it, fitted to the screens present now: on the screen it overlaps most (the one of
+// its name, or the primary one, when it overlaps none), shrunk to that screen's available area
+// and moved wholly onto it, frame included. False, and the window untouched, when the stored values
+// do not read.
+bool RestoreWindowGeometry(QWidget* Window, TIniFile& Ini, const std::string& Section,
+                           QList<Diagnostic>& Report);
+// The fitting alone: Rect on the screen areas given (available geometries).
+QRect FitToScreens(const QRect& Rect, const QList<QRect>& Areas, int PreferredArea);
+
+}  // namespace Tenax::detail

@@ -1,0 +1,155 @@
+// The example application keeps every kind across runs: values set here and saved on close come
+// back in the real application started as a new process, which saves them again on SIGTERM, and
+// come back once more here.
+#include <signal.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QProcess>
+#include <QTextCursor>
+
+#include "KeeperFixture.h"
+#include "NotesWindow.h"
+#include "ui_NotesWindow.h"
+
+namespace {
+
+void SetEverything(NotesWindow& w) {
+  Ui::NotesWindow& ui = w.ui();
+  ui.notebookList->item(1)->setCheckState(Qt::Checked);
+  ui.notebookList->setCurrentRow(3, QItemSelectionModel::NoUpdate);
+  ui.notebookList->item(2)->setSelected(true);
+  ui.notebookList->item(4)->setSelected(true);
+  ui.outlineTree->topLevelItem(1)->setExpanded(true);
+  ui.outlineTree->setCurrentItem(ui.outlineTree->topLevelItem(1)->child(1));
+  ui.splitter->setSizes({300, 600});
+  ui.tabs->setCurrentIndex(2);
+  ui.titleEdit->setText("  Groceries = \"weekly\"; [urgent]  ");
+  ui.tagCombo->setCurrentIndex(2);
+  ui.tagCombo->setEditText("Ideas, mostly");
+  ui.noteEdit->setHtml(
+      "<p>Buy <b>bread</b> and <i>caf\u00e9</i> \u2615</p><p>Call \u5c71\u7530</p>");
+  ui.taskTable->setItem(0, 0, new QTableWidgetItem("Write report"));
+  ui.taskTable->setItem(0, 1, new QTableWidgetItem("Friday"));
+  ui.taskTable->setItem(2, 2, new QTableWidgetItem("two\nlines"));
+  ui.taskTable->setCurrentCell(2, 2);
+  ui.taskTable->horizontalHeader()->resizeSection(0, 210);
+  ui.reminderGroup->setChecked(true);
+  ui.reminderDate->setDate(QDate(2031, 3, 4));
+  ui.reminderTime->setTime(QTime(7, 45));
+  ui.fontCombo->setCurrentIndex(ui.fontCombo->count() - 1);
+  ui.lineSpacing->setValue(1.85);
+  ui.zoomSlider->setValue(175);
+  ui.backupMinutes->setValue(42);
+  ui.quickNoteShortcut->setKeySequence(QKeySequence("Ctrl+Alt+N"));
+  ui.spellCheck->setChecked(false);
+  ui.themeDark->setChecked(true);
+  ui.scratchPad->setPlainText("jot\n  indented\n");
+  ui.actionWordWrap->setChecked(false);
+  w.addDockWidget(Qt::LeftDockWidgetArea, ui.scratchDock);
+  w.resize(720, 520);  // within the offscreen platform's one screen of 800 x 600
+}
+
+// Everything the example keeps, one line per widget.
+QStringList Dump(NotesWindow& w) {
+  Ui::NotesWindow& ui = w.ui();
+  QStringList d;
+  QString list = QString("notebookList current %1:").arg(ui.notebookList->currentRow());
+  for (int i = 0; i < ui.notebookList->count(); ++i)
+    list += QString(" %1%2")
+                .arg(ui.notebookList->item(i)->isSelected())
+                .arg(int(ui.notebookList->item(i)->checkState()));
+  d << list;
+  QString tree = "outlineTree:";
+  QTreeWidgetItemIterator it(ui.outlineTree);
+  for (; *it; ++it)
+    tree += QString(" %1%2").arg((*it)->isExpanded()).arg(ui.outlineTree->currentItem() == *it);
+  d << tree;
+  d << QString("splitter %1,%2").arg(ui.splitter->sizes()[0]).arg(ui.splitter->sizes()[1]);
+  d << QString("tabs %1").arg(ui.tabs->currentIndex());
+  d << "titleEdit " + ui.titleEdit->text();
+  d << QString("tagCombo %1 %2").arg(ui.tagCombo->currentIndex()).arg(ui.tagCombo->currentText());
+  QTextCursor c(ui.noteEdit->document());
+  c.setPosition(6);
+  d << "noteEdit " + ui.noteEdit->toPlainText() +
+           QString(" bold %1").arg(c.charFormat().fontWeight());
+  QString cells = "taskTable";
+  for (int r = 0; r < ui.taskTable->rowCount(); ++r)
+    for (int col = 0; col < ui.taskTable->columnCount(); ++col)
+      cells += " [" + (ui.taskTable->item(r, col) ? ui.taskTable->item(r, col)->text() : "") + "]";
+  d << cells + QString(" current %1,%2 width %3")
+                   .arg(ui.taskTable->currentRow())
+                   .arg(ui.taskTable->currentColumn())
+                   .arg(ui.taskTable->horizontalHeader()->sectionSize(0));
+  d << QString("reminderGroup %1").arg(ui.reminderGroup->isChecked());
+  d << "reminderDate " + ui.reminderDate->date().toString(Qt::ISODate);
+  d << "reminderTime " + ui.reminderTime->time().toString();
+  d << "fontCombo " + ui.fontCombo->currentFont().family();
+  d << QString("lineSpacing %1").arg(ui.lineSpacing->value());
+  d << QString("zoomSlider %1").arg(ui.zoomSlider->value());
+  d << QString("backupMinutes %1").arg(ui.backupMinutes->value());
+  d << "quickNoteShortcut " + ui.quickNoteShortcut->keySequence().toString();
+  d << QString("spellCheck %1").arg(ui.spellCheck->isChecked());
+  d << QString("theme %1%2%3")
+           .arg(ui.themeSystem->isChecked())
+           .arg(ui.themeLight->isChecked())
+           .arg(ui.themeDark->isChecked());
+  d << "scratchPad " + ui.scratchPad->toPlainText();
+  d << QString("actionWordWrap %1").arg(ui.actionWordWrap->isChecked());
+  d << QString("scratchDock area %1").arg(int(w.dockWidgetArea(ui.scratchDock)));
+  d << QString("window size %1x%2").arg(w.width()).arg(w.height());
+  return d;
+}
+
+TEST_F(KeeperTest, TheExampleKeepsEveryKindAcrossRuns) {
+  const std::string config = Dir.Path().string();
+  auto options = Options();
+  options.directory = QString::fromStdString(config + "/tenax");
+  QStringList defaults, expected;
+  {
+    NotesWindow w;
+    defaults = Dump(w);
+    Tenax::Keeper keeper(&w, "notes", options);
+    w.show();
+    SetEverything(w);
+    expected = Dump(w);
+    w.close();  // saves
+  }
+  ASSERT_EQ(expected.size(), defaults.size());
+  for (int i = 0; i < expected.size(); ++i)
+    EXPECT_NE(expected[i], defaults[i])
+        << "the test must change every kind: " << expected[i].toStdString();
+
+  // The real application restores it, and saves it again when told to terminate.
+  QProcess app;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("TMPDIR", qEnvironmentVariable("TENAX_CHILD_TMPDIR"));
+  app.setProcessEnvironment(env);
+  app.setProcessChannelMode(QProcess::SeparateChannels);
+  app.start(NOTES_EXE, {});
+  // It says where its state is once its keeper is there; the signal is handled from then on.
+  app.setReadChannel(QProcess::StandardError);
+  bool ready = false;
+  while (!ready) {
+    while (app.canReadLine() && !ready)
+      ready = app.readLine().startsWith("Notes keeps its state in");
+    if (!ready) {
+      ASSERT_TRUE(app.waitForReadyRead(120000)) << "the example ended or never spoke";
+    }
+  }
+  ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+  ASSERT_TRUE(app.waitForFinished(120000));
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 0);
+
+  NotesWindow w;
+  Tenax::Keeper keeper(&w, "notes", options);
+  w.show();
+  EXPECT_EQ(Dump(w).join("\n").toStdString(), expected.join("\n").toStdString());
+  for (const auto& d : keeper.diagnostics())
+    EXPECT_EQ(d.reason, Tenax::NotKept::UnknownKind) << Lines({d}).join("").toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The keeper across processes: a termination signal, a kill after a save on change, and screens
+// that are gone at the next start. Each child is this program again, running one child test
+// that skips itself unless it finds TENAX_QT_CHILD; the parent waits on the child's output.
+#include <signal.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+#include "KeeperFixture.h"
+
+namespace {
+
+QString ChildDir() {
+  return qEnvironmentVariable("TENAX_QT_DIR");
+}
+
+bool IsChild(const char* mode) {
+  return qEnvironmentVariable("TENAX_QT_CHILD") == mode;
+}
+
+void Say(const char* line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
+struct Child {
+  QProcess p;
+  Child(const char* test, const std::string& dir, const QStringList& extraArgs = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TENAX_QT_CHILD", test);
+    env.insert("TENAX_QT_DIR", QString::fromStdString(dir));
+    env.insert("TMPDIR", qEnvironmentVariable("TENAX_CHILD_TMPDIR"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            QStringList{QString("--gtest_filter=Child.") + test} + extraArgs);
+  }
+  // Reads the child's output until a line equals Line; false when the child ends first. A
+  // bound on a loaded machine, never a pause: the wait ends with the line.
+  bool WaitFor(const QByteArray& line) {
+    for (;;) {
+      while (p.canReadLine())
+        if (p.readLine().trimmed() == line) return true;
+      if (!p.waitForReadyRead(120000)) return false;
+    }
+  }
+  bool Finish(int& code) {
+    if (!p.waitForFinished(120000)) return false;
+    code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return true;
+  }
+};
+
+struct EditWindow {
+  QWidget w;
+  QLineEdit* edit = new QLineEdit(&w);
+  EditWindow() { edit->setObjectName("edit"); }
+};
+
+Tenax::KeeperOptions ChildOptions() {
+  Tenax::KeeperOptions o;
+  o.directory = ChildDir();
+  return o;
+}
+
+// --- children ---
+
+TEST(Child, Terminated) {
+  if (!IsChild("Terminated")) GTEST_SKIP();
+  EditWindow f;
+  Tenax::Keeper k(&f.w, "signal", ChildOptions());
+  f.w.show();
+  f.edit->setText("set before the signal");
+  Say("ready");
+  EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST(Child, Killed) {
+  if (!IsChild("Killed")) GTEST_SKIP();
+  EditWindow f;
+  auto o = ChildOptions();
+  o.handleSignals = false;
+  o.saveOnChangeDelayMs = 50;
+  Tenax::Keeper k(&f.w, "killed", o);
+  f.w.show();
+  k.setSavedHandler([](bool ok) { Say(ok ? "saved" : "failed"); });
+  QTimer::singleShot(0, [&] { f.edit->setText("typed, then killed"); });
+  QApplication::exec();
+}
+
+TEST(Child, Screens) {
+  if (!IsChild("Screens")) GTEST_SKIP();
+  EditWindow f;
+  Tenax::Keeper k(&f.w, "screens", ChildOptions());
+  if (qEnvironmentVariable("TENAX_QT_STEP") == "save") {
+    // On the second screen, which the next start will not have.
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    const QRect second = QGuiApplication::screens()[1]->availableGeometry();
+    f.w.setGeometry(second.x() + 200, second.y() + 100, 700, 500);
+    f.w.show();
+    ASSERT_TRUE(k.save());
+    return;
+  }
+  ASSERT_EQ(QGuiApplication::screens().size(), 1);
+  f.w.show();
+  const QRect g = f.w.frameGeometry();
+  std::printf("frame %d %d %d %d size %d %d\n", g.x(), g.y(), g.width(), g.height(), f.w.width(),
+              f.w.height());
+  std::fflush(stdout);
+}
+
+// --- parents ---
+
+TEST_F(KeeperTest, ATerminationSignalSavesAndQuits) {
+  Child c("Terminated", Dir.Path().string());
+  ASSERT_TRUE(c.WaitFor("ready"));
+  ::kill(static_cast<pid_t>(c.p.processId()), SIGTERM);
+  int code;
+  ASSERT_TRUE(c.Finish(code));
+  EXPECT_EQ(code, 0);
+  EditWindow f;
+  Tenax::Keeper k(&f.w, "signal", Options());
+  EXPECT_EQ(f.edit->text(), "set before the signal");
+}
+
+TEST_F(KeeperTest, AChangeIsSavedAfterTheQuietDelayAndSurvivesAKill) {
+  Child c("Killed", Dir.Path().string());
+  ASSERT_TRUE(c.WaitFor("saved"));
+  ::kill(static_cast<pid_t>(c.p.processId()), SIGKILL);
+  int code;
+  ASSERT_TRUE(c.Finish(code));
+  EditWindow f;
+  Tenax::Keeper k(&f.w, "killed", Options());
+  EXPECT_EQ(f.edit->text(), "typed, then killed");
+}
+
+TEST_F(KeeperTest, AWindowSavedOnAScreenThatIsGoneComesBackWhollyVisible) {
+  const std::string two = File("two.json"), one = File("one.json");
+  WriteAll(two,
+           R"({"screens": [{"name": "left", "x": 0, "y": 0, "width": 1024, "height": 768},
+                           {"name": "right", "x": 1024, "y": 0, "width": 1280, "height": 1024}]})");
+  WriteAll(one, R"({"screens": [{"name": "left", "x": 0, "y": 0, "width": 1024, "height": 768}]})");
+  {
+    qputenv("TENAX_QT_STEP", "save");
+    Child c("Screens", Dir.Path().string(),
+            {"-platform", QString::fromStdString("offscreen:configfile=" + two)});
+    int code;
+    ASSERT_TRUE(c.Finish(code));
+    ASSERT_EQ(code, 0) << c.p.readAll().toStdString();
+  }
+  qputenv("TENAX_QT_STEP", "restore");
+  Child c("Screens", Dir.Path().string(),
+          {"-platform", QString::fromStdString("offscreen:configfile=" + one)});
+  int code;
+  ASSERT_TRUE(c.Finish(code));
+  qunsetenv("TENAX_QT_STEP");
+  ASSERT_EQ(code, 0);
+  int x = -1, y = -1, w = -1, h = -1, width = -1, height = -1;
+  for (const QByteArray& line : c.p.readAll().split('\n'))
+    if (line.startsWith("frame "))
+      std::sscanf(line.constData(), "frame %d %d %d %d size %d %d", &x, &y, &w, &h, &width,
+                  &height);
+  EXPECT_EQ(width, 700);
+  EXPECT_EQ(height, 500);
+  // The frame too is on the one screen left.
+  EXPECT_GE(x, 0);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(x + w, 1024);
+  EXPECT_LE(y + h, 768);
+}
+
+}  // namespace

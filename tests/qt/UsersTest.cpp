@@ -1,0 +1,135 @@
+// Users: one state file each, the master file in the panel's layout, switching, the dialog.
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <filesystem>
+
+#include "KeeperFixture.h"
+#include "state/Users.h"
+#include "tenax/UserDialog.h"
+
+namespace {
+
+struct Form {
+  QWidget w;
+  QLineEdit* edit = new QLineEdit(&w);
+  Form() { edit->setObjectName("edit"); }
+};
+
+TEST_F(KeeperTest, EachUserHasAStateFileAndASwitchSavesAndRestores) {
+  Form f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  EXPECT_EQ(k.currentUser(), "");
+  EXPECT_EQ(k.stateFile().toStdString(), File("app.ini"));
+  f.edit->setText("nobody's");
+  ASSERT_TRUE(k.addUser("Day Shift"));
+  ASSERT_TRUE(k.addUser("Night Shift"));
+  ASSERT_TRUE(k.switchUser("Day Shift"));
+  EXPECT_EQ(k.stateFile().toStdString(), File("app-DayShift.INI"));
+  EXPECT_EQ(f.edit->text(), "nobody's") << "a user without a state keeps what is shown";
+  f.edit->setText("day");
+  ASSERT_TRUE(k.switchUser("Night Shift"));
+  f.edit->setText("night");
+  ASSERT_TRUE(k.switchUser("Day Shift"));
+  EXPECT_EQ(f.edit->text(), "day");
+  ASSERT_TRUE(k.switchUser(""));
+  EXPECT_EQ(f.edit->text(), "nobody's");
+  ASSERT_TRUE(k.switchUser("Night Shift"));
+  EXPECT_EQ(f.edit->text(), "night");
+
+  // The master file, in the panel's layout; a new keeper finds the current user there.
+  TIniFile master(File("app-users.ini"));
+  tenax::state::TMasterRecord r;
+  ASSERT_TRUE(tenax::state::ReadMaster(master, "app", r));
+  EXPECT_EQ(r.Names, (std::vector<std::string>{"Day Shift", "Night Shift"}));
+  EXPECT_EQ(r.FileNames, (std::vector<std::string>{"app-DayShift.INI", "app-NightShift.INI"}));
+  EXPECT_EQ(r.UserIndex, 1);
+  EXPECT_EQ(r.IniFileName, "app-NightShift.INI");
+  Form g;
+  Tenax::Keeper again(&g.w, "app", Options());
+  EXPECT_EQ(again.currentUser(), "Night Shift");
+  EXPECT_EQ(g.edit->text(), "night");
+}
+
+TEST_F(KeeperTest, BadUserNamesAreRefusedAndNothingChanges) {
+  Form f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  ASSERT_TRUE(k.addUser("Ann"));
+  struct {
+    QString name;
+    const char* why;
+  } cases[] = {
+      {"", "A user needs a name."},
+      {"   ", "A user needs a name."},
+      {"ann", "There is a user \"Ann\" already."},
+      {" Ann ", "There is a user \"Ann\" already."},
+      {"a/b", "A user name cannot hold \"/\", \"\\\" or \":\"."},
+      {"a:b", "A user name cannot hold \"/\", \"\\\" or \":\"."},
+      {"a\nb", "A user name cannot hold a control character."},
+  };
+  for (const auto& c : cases) {
+    QString error;
+    EXPECT_FALSE(k.addUser(c.name, &error)) << c.name.toStdString();
+    EXPECT_EQ(error.toStdString(), c.why) << c.name.toStdString();
+  }
+  EXPECT_EQ(k.users(), QStringList{"Ann"});
+  // Names that give the same file still get files of their own.
+  ASSERT_TRUE(k.addUser("A nn"));
+  ASSERT_TRUE(k.switchUser("A nn"));
+  EXPECT_EQ(k.stateFile().toStdString(), File("app-Ann2.INI"));
+}
+
+TEST_F(KeeperTest, TheCurrentUserCannotBeDeletedOthersLeaveTheirFiles) {
+  Form f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  ASSERT_TRUE(k.addUser("Ann"));
+  ASSERT_TRUE(k.addUser("Bob"));
+  ASSERT_TRUE(k.switchUser("Ann"));
+  f.edit->setText("ann's");
+  ASSERT_TRUE(k.switchUser("Bob"));
+  QString error;
+  EXPECT_FALSE(k.deleteUser("Bob", &error));
+  EXPECT_EQ(error, "\"Bob\" is the current user; choose another user first.");
+  ASSERT_TRUE(k.deleteUser("Ann"));
+  EXPECT_EQ(k.users(), QStringList{"Bob"});
+  EXPECT_EQ(k.currentUser(), "Bob");
+  EXPECT_TRUE(std::filesystem::exists(File("app-Ann.INI")));
+}
+
+TEST_F(KeeperTest, TheDialogAddsDeletesAndSwitches) {
+  Form f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  ASSERT_TRUE(k.addUser("Ann"));
+  f.edit->setText("before");
+  // Driven from inside its own modal loop, as a user would.
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(d);
+    auto* dialog = static_cast<Tenax::UserDialog*>(d);
+    dialog->nameEdit->setText("ann");
+    dialog->addButton->click();
+    EXPECT_EQ(dialog->message->text(), "There is a user \"Ann\" already.");
+    dialog->nameEdit->setText("Cy");
+    dialog->addButton->click();
+    EXPECT_EQ(dialog->userList->count(), 2);
+    EXPECT_EQ(dialog->chosenUser(), "Cy");
+    dialog->userList->setCurrentRow(0);
+    dialog->deleteButton->click();
+    EXPECT_EQ(dialog->userList->count(), 1);
+    dialog->userList->setCurrentRow(0);
+    dialog->buttons->button(QDialogButtonBox::Ok)->click();
+  });
+  EXPECT_TRUE(k.selectUser(&f.w));
+  EXPECT_EQ(k.currentUser(), "Cy");
+  EXPECT_EQ(k.users(), QStringList{"Cy"});
+  // The state of no user was saved on the switch.
+  k.switchUser("");
+  EXPECT_EQ(f.edit->text(), "before");
+}
+
+}  // namespace
