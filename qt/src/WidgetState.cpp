@@ -1052,7 +1052,8 @@ struct Walker {
       Report(Path(prefix, name), w, NotKept::Excluded, QStringLiteral("by name"));
       return;
     }
-    if (w->property(Keeper::ExcludeProperty).toBool()) {
+    // Dynamic properties are rare: the name lookup runs only on a widget that has some.
+    if (!w->dynamicPropertyNames().isEmpty() && w->property(Keeper::ExcludeProperty).toBool()) {
       Report(name.isEmpty() ? Where(prefix, w) : Path(prefix, name), w, NotKept::Excluded,
              QStringLiteral("by the property ") + QLatin1String(Keeper::ExcludeProperty));
       return;
