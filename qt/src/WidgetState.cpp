@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "richtext/RichText_p.h"
@@ -200,8 +201,16 @@ QVariant ParseVariant(QMetaType type, const std::string& key, const QString& t) 
   }
 }
 
+// A class's USER property, looked up once per class (the lookup walks all its properties).
+QMetaProperty UserProperty(const QMetaObject* m) {
+  static std::unordered_map<const QMetaObject*, QMetaProperty> known;
+  auto it = known.find(m);
+  if (it == known.end()) it = known.emplace(m, m->userProperty()).first;
+  return it->second;
+}
+
 void SaveUser(const Writer& w, QObject* o, const char* key) {
-  const QMetaProperty p = o->metaObject()->userProperty();
+  const QMetaProperty p = UserProperty(o->metaObject());
   const QVariant v = p.read(o);
   if (v.typeId() == QMetaType::Int)
     w.integer(key, v.toInt());
@@ -210,7 +219,7 @@ void SaveUser(const Writer& w, QObject* o, const char* key) {
 }
 
 Apply ReadUser(const Reader& r, QObject* o, const char* key) {
-  const QMetaProperty p = o->metaObject()->userProperty();
+  const QMetaProperty p = UserProperty(o->metaObject());
   QVariant v;
   if (p.metaType().id() == QMetaType::Int) {
     auto n = r.integer(key);
@@ -985,7 +994,7 @@ struct Walker {
     } else {
       path = prefix.empty() ? name.toStdString() : prefix + "\\" + name.toStdString();
       if (kind)
-        Keep(w, path);
+        Keep(w, path, kind);
       else
         Report(QString::fromStdString(path), w, NotKept::UnknownKind,
                w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
@@ -1000,14 +1009,14 @@ struct Walker {
     return prefix.empty() ? name : QString::fromStdString(prefix) + u'\\' + name;
   }
 
-  void Keep(QObject* o, const std::string& path) {
+  void Keep(QObject* o, const std::string& path, const Kind* kind = nullptr) {
     std::string section = path.empty() ? root : root + "\\" + path;
     if (!sections.insert(LowerAscii(section)).second) {
       Report(QString::fromStdString(path), o, NotKept::DuplicateName,
              QStringLiteral("another widget is kept under this path"));
       return;
     }
-    out.kept.push_back({o, KindOf(o), path, std::move(section)});
+    out.kept.push_back({o, kind ? kind : KindOf(o), path, std::move(section)});
   }
 };
 
