@@ -10,7 +10,8 @@
 // Saves change one widget between runs, so that every save really writes. Restores alternate
 // between two files that differ in every widget, so that every restore really changes them.
 // After the runs, a table gives each side's time per operation and per widget, and the keeper's
-// time as a share of the peer's.
+// time as a share of the peer's, in wall time and in CPU time (on a shared machine the CPU time
+// is the steadier of the two).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <tenax/Keeper.h>
@@ -227,26 +228,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
       if (run.run_type == Run::RT_Iteration || mean)
-        FMs[run.run_name.function_name][std::stoi(run.run_name.args)] = run.GetAdjustedRealTime();
+        FMs[run.run_name.function_name][std::stoi(run.run_name.args)] = {run.GetAdjustedRealTime(),
+                                                                         run.GetAdjustedCPUTime()};
     }
   }
   void PrintRatios() const {
-    std::printf("\n%-8s %7s %12s %12s %10s %10s %8s\n", "op", "N", "keeper ms", "peer ms",
-                "keeper us/w", "peer us/w", "share");
+    std::printf("\n%-8s %7s %10s %10s %11s %11s %7s %10s %10s %7s\n", "op", "N", "keeper ms",
+                "peer ms", "keeper us/w", "peer us/w", "share", "keeper cpu", "peer cpu", "share");
     for (const char* op : {"Save", "Restore"}) {
       const std::string k = std::string("BM_Keeper") + op, p = std::string("BM_Peer") + op;
       if (!FMs.count(k) || !FMs.count(p)) continue;
       for (const auto& [n, keeper] : FMs.at(k)) {
         if (!FMs.at(p).count(n)) continue;
-        const double peer = FMs.at(p).at(n);
-        std::printf("%-8s %7d %12.2f %12.2f %10.2f %10.2f %8.2f\n", op, n, keeper, peer,
-                    keeper * 1000 / n, peer * 1000 / n, keeper / peer);
+        const auto [peer, peerCpu] = FMs.at(p).at(n);
+        std::printf("%-8s %7d %10.2f %10.2f %11.2f %11.2f %7.2f %10.2f %10.2f %7.2f\n", op, n,
+                    keeper.first, peer, keeper.first * 1000 / n, peer * 1000 / n,
+                    keeper.first / peer, keeper.second, peerCpu, keeper.second / peerCpu);
       }
     }
   }
 
  private:
-  std::map<std::string, std::map<int, double>> FMs;
+  std::map<std::string, std::map<int, std::pair<double, double>>> FMs;  // wall, CPU ms
 };
 
 }  // namespace

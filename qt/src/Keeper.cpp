@@ -333,7 +333,15 @@ bool Keeper::switchUser(const QString& name, QString* error) {
     return false;
   }
   if (name == d->users.Current()) return true;
-  d->Save();
+  // The window is about to show another user's state: what it shows now must be on disk first.
+  if (!d->Save()) {
+    if (error) {
+      *error = QStringLiteral("The state of the current user could not be saved");
+      for (const Diagnostic& x : d->lastSkipped)
+        if (x.reason == NotKept::Failed) *error += QStringLiteral(": ") + x.detail;
+    }
+    return false;
+  }
   if (!d->users.SetCurrent(name, error)) return false;
   d->Restore();
   return true;

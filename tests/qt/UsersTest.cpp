@@ -133,3 +133,25 @@ TEST_F(KeeperTest, TheDialogAddsDeletesAndSwitches) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the window shows is never given up for another user's state unless it is on disk.
+TEST_F(KeeperTest, NoSwitchWhenTheCurrentStateCannotBeSaved) {
+  Form f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  ASSERT_TRUE(k.addUser("Ann"));
+  ASSERT_TRUE(k.addUser("Bob"));
+  ASSERT_TRUE(k.switchUser("Ann"));
+  f.edit->setText("unsaved work");
+  // Ann's state file cannot be replaced: a folder stands in its place.
+  std::filesystem::create_directory(File("app-Ann.INI"));
+  QString error;
+  EXPECT_FALSE(k.switchUser("Bob", &error));
+  EXPECT_TRUE(error.startsWith("The state of the current user could not be saved"))
+      << error.toStdString();
+  EXPECT_EQ(k.currentUser(), "Ann");
+  EXPECT_EQ(f.edit->text(), "unsaved work");
+}
+
+}  // namespace

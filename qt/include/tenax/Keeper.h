@@ -112,6 +112,7 @@ class Keeper {
   // Removes a user from the list; the user's files stay. The current user cannot be removed.
   bool deleteUser(const QString& name, QString* error = nullptr);
   // Saves the current user's state, makes name (empty: no user) current and restores its state.
+  // When the save fails nothing is switched: false, with the reason.
   bool switchUser(const QString& name, QString* error = nullptr);
   // The selection dialog: choose, add and delete users; switches on OK. True when switched.
   bool selectUser(QWidget* parent = nullptr);
