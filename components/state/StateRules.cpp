@@ -69,10 +69,10 @@ std::optional<std::string> TProfileFormat::Read(TIniFile& Ini, const std::string
   return Ini.ReadString(Section, Key, "");
 }
 
-std::string Escape(std::string_view Value) {
+namespace {
+// Appends the escaped value to out.
+void EscapeInto(std::string& out, std::string_view Value) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(Value.size() + 2);
   for (const char ch : Value) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
@@ -98,6 +98,13 @@ std::string Escape(std::string_view Value) {
         }
     }
   }
+}
+}  // namespace
+
+std::string Escape(std::string_view Value) {
+  std::string out;
+  out.reserve(Value.size());
+  EscapeInto(out, Value);
   return out;
 }
 
@@ -141,16 +148,16 @@ std::string Unescape(std::string_view Written) {
 
 void TExactFormat::Write(TIniFile& Ini, const std::string& Section, const std::string& Key,
                          std::string_view Value) const {
-  const std::string w = Escape(Value);
-  if (w.size() <= PieceBytes) {
-    std::string quoted;
-    quoted.reserve(w.size() + 2);
-    quoted += '"';
-    quoted += w;
+  std::string quoted;
+  quoted.reserve(Value.size() + 2);
+  quoted += '"';
+  EscapeInto(quoted, Value);
+  if (quoted.size() - 1 <= PieceBytes) {
     quoted += '"';
     Ini.WriteString(Section, Key, quoted);
     return;
   }
+  const std::string w = quoted.substr(1);
   size_t begin = 0;
   for (int n = 1; begin < w.size(); ++n) {
     const size_t end = PieceEnd(w, begin, PieceBytes);

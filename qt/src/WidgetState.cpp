@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "graphics/GraphicsQt_p.h"
@@ -203,8 +204,16 @@ QVariant ParseVariant(QMetaType type, const std::string& key, const QString& t) 
   }
 }
 
+// A class's USER property, looked up once per class (the lookup walks all its properties).
+QMetaProperty UserProperty(const QMetaObject* m) {
+  static std::unordered_map<const QMetaObject*, QMetaProperty> known;
+  auto it = known.find(m);
+  if (it == known.end()) it = known.emplace(m, m->userProperty()).first;
+  return it->second;
+}
+
 void SaveUser(const Writer& w, QObject* o, const char* key) {
-  const QMetaProperty p = o->metaObject()->userProperty();
+  const QMetaProperty p = UserProperty(o->metaObject());
   const QVariant v = p.read(o);
   if (v.typeId() == QMetaType::Int)
     w.integer(key, v.toInt());
@@ -213,7 +222,7 @@ void SaveUser(const Writer& w, QObject* o, const char* key) {
 }
 
 Apply ReadUser(const Reader& r, QObject* o, const char* key) {
-  const QMetaProperty p = o->metaObject()->userProperty();
+  const QMetaProperty p = UserProperty(o->metaObject());
   QVariant v;
   if (p.metaType().id() == QMetaType::Int) {
     auto n = r.integer(key);
@@ -1069,7 +1078,7 @@ struct Walker {
     } else {
       path = prefix.empty() ? name.toStdString() : prefix + "\\" + name.toStdString();
       if (kind)
-        Keep(w, path);
+        Keep(w, path, kind);
       else if (looks)
         Keep(w, path, &kLooksOnly);
       else

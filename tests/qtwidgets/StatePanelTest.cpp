@@ -130,6 +130,30 @@ TEST(StatePanelTest, ErrorsAreReportedOrRaisedAsAsked) {
   EXPECT_GT(Errors.count(), Before);
 }
 
+// The user-name field shows the current user of the panel's master file when the panel restores.
+TEST(StatePanelTest, UserNameFieldShowsTheCurrentUser) {
+  TempDir Dir;
+  const std::string File = Dir.File("Users.ini");
+  {
+    PanelWindow W(File);
+    W.Panel->setMasterFileName(QString::fromStdString(Dir.File("Staff.ini")));
+    W.Panel->setUserNameField("userName");
+    W.Show();
+    ASSERT_TRUE(W.Panel->keeper());
+    ASSERT_TRUE(W.Panel->keeper()->addUser("Anna"));
+    ASSERT_TRUE(W.Panel->keeper()->switchUser("Anna"));
+    W.Name->setText("Anna's");
+    W.Window.close();
+  }
+  EXPECT_TRUE(std::filesystem::exists(Dir.File("Staff.ini")));
+  PanelWindow W(File);
+  W.Panel->setMasterFileName(QString::fromStdString(Dir.File("Staff.ini")));
+  W.Panel->setUserNameField("userName");
+  W.Show();
+  EXPECT_EQ(W.UserName->text(), "Anna");
+  EXPECT_EQ(W.Name->text(), "Anna's");
+}
+
 // Captions, visibility, enabled state, colours and fonts come back only as the options ask.
 TEST(StatePanelTest, KeepsLooksAsAsked) {
   TempDir Dir;
