@@ -6,21 +6,7 @@
 #include <string>
 
 #include "Platform.h"
-
-// The value type of a field; one byte, in this order.
-enum class TRestrictType : std::uint8_t {
-  rtNone,
-  rtString,
-  rtSmallint,
-  rtInteger,
-  rtBoolean,
-  rtFloat,
-  rtCurrency,
-  rtDate,
-  rtTime,
-  rtDateTime,
-};
-using enum TRestrictType;
+#include "editfields/TextRules.h"
 
 class TEditFields : public TMaskEdit {
  public:
@@ -54,17 +40,7 @@ class TEditFields : public TMaskEdit {
   // Fires OnExit (which sees, and may change, the unchecked text), then validates.
   void DoExit() override;
 
-  // The text tests of the exit validation. A text of blanks only counts as empty, which is
-  // valid as EmptyTextOK says.
-  bool IsValidInteger(const std::string& S, bool SmallInt) const;
-  bool IsValidFloat(const std::string& S) const;
-  bool IsValidCurrency(const std::string& S) const;
-
  private:
-  // True when the text may stay; the conversions that follow the tests raise for the rest.
-  bool TextIsValid(const std::string& S) const;
-  bool IsBooleanWord(const std::string& S) const;
-
   std::string FDisplayValues;
   std::string FEntryText;  // the text at the last focus entry
   TRestrictType FRestrictToType = rtNone;

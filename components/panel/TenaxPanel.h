@@ -13,6 +13,7 @@
 
 #include "Platform.h"
 #include "ini/IniFiles.h"
+#include "state/Looks.h"
 
 class TSelectF;
 
@@ -210,5 +211,3 @@ class TTenaxPanel : public TPanel {
 
 // The state-file layout's shared operations.
 std::string GetWindowsDir();
-void WriteFontToIni(const std::string& Section, const TFont& Font, TIniFile& IniFile);
-void ReadFontFromIni(const std::string& Section, TFont& Font, TIniFile& IniFile);

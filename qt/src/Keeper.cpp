@@ -114,6 +114,7 @@ class SignalBridge : public QObject {
 struct Keeper::Impl : QObject {
   Keeper* owner;
   QPointer<QWidget> window;
+  QPointer<QWidget> closing;  // the window whose close saves
   std::string name;
   KeeperOptions options;
   detail::UserList users;
@@ -125,7 +126,11 @@ struct Keeper::Impl : QObject {
   std::function<void(bool)> savedHandler;
 
   Impl(Keeper* k, QWidget* w, const QString& n, const KeeperOptions& o)
-      : owner(k), window(w), name(n.toStdString()), options(o), users(Dir(), name) {
+      : owner(k),
+        window(w),
+        name(n.toStdString()),
+        options(o),
+        users(Dir(), name, o.masterFile.toStdString()) {
     changeTimer.setSingleShot(true);
     connect(&changeTimer, &QTimer::timeout, this, [this] { Save(); });
   }
@@ -138,6 +143,8 @@ struct Keeper::Impl : QObject {
   }
 
   bool eventFilter(QObject* o, QEvent* e) override {
+    // A root that is no window (a panel) saves when its window closes.
+    if (o == closing && o != window && e->type() == QEvent::Close) Save();
     if (o == window) {
       switch (e->type()) {
         case QEvent::Close:
@@ -160,7 +167,13 @@ struct Keeper::Impl : QObject {
     changeTimer.start(options.saveOnChangeDelayMs);
   }
 
-  detail::Walk WalkNow() const { return detail::WalkTree(window, name, options.excludedNames); }
+  detail::Looks LooksKept() const {
+    return {options.keepCaptions, options.keepVisibility, options.keepEnabled, options.keepColors,
+            options.keepFonts};
+  }
+  detail::Walk WalkNow() const {
+    return detail::WalkTree(window, name, options.excludedNames, LooksKept().any());
+  }
 
   bool Save() {
     changeTimer.stop();
@@ -185,7 +198,7 @@ struct Keeper::Impl : QObject {
       ini.Clear();
       ini.WriteString(name, "SAVED", "1");
       if (window->isWindow()) detail::SaveWindowGeometry(window, ini, name);
-      ok = detail::SaveKept(ini, w, ctx, lastSkipped);
+      ok = detail::SaveKept(ini, w, ctx, lastSkipped, LooksKept());
       try {
         ini.UpdateFile();
       } catch (...) {
@@ -216,7 +229,7 @@ struct Keeper::Impl : QObject {
       }
       if (ini.ReadBool(name, "SAVED", false)) {
         if (window->isWindow()) ok = detail::RestoreWindowGeometry(window, ini, name, lastSkipped);
-        ok = detail::RestoreKept(ini, w, lastSkipped) && ok;
+        ok = detail::RestoreKept(ini, w, lastSkipped, LooksKept()) && ok;
       }
       ini.Discard();
     } catch (const Exception& e) {
@@ -244,8 +257,11 @@ Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& option
     : d(std::make_unique<Impl>(this, window, name, options)) {
   if (!window) return;
   d->users.Load();
+  if (!options.autoSave) return;
   d->Restore();
   window->installEventFilter(d.get());
+  d->closing = window->window();
+  if (d->closing != window) d->closing->installEventFilter(d.get());
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, d.get(), [this] { d->Save(); });
   // The window may go before the keeper: then nothing is left to save.
   QObject::connect(window, &QObject::destroyed, d.get(), [this] { d->changeTimer.stop(); });
@@ -259,6 +275,7 @@ Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& option
 Keeper::~Keeper() {
   if (d->signalsOn) SignalBridge::Get().Remove(d.get());
   if (d->window) d->window->removeEventFilter(d.get());
+  if (d->closing) d->closing->removeEventFilter(d.get());
 }
 
 bool Keeper::save() {

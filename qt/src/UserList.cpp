@@ -16,8 +16,8 @@ std::string Lower(std::string s) {
 }
 }  // namespace
 
-UserList::UserList(std::string Dir, std::string Name)
-    : FDir(std::move(Dir)), FName(std::move(Name)) {
+UserList::UserList(std::string Dir, std::string Name, std::string Master)
+    : FDir(std::move(Dir)), FName(std::move(Name)), FMaster(std::move(Master)) {
   FRecord.IniFileName = FName + ".ini";
   FRecord.UserIndex = -1;
 }
@@ -46,7 +46,9 @@ std::string UserList::StateFile() const {
 }
 
 std::string UserList::MasterFile() const {
-  return FDir + FName + "-users.ini";
+  if (FMaster.empty()) return FDir + FName + "-users.ini";
+  if (FMaster.find('/') != std::string::npos) return FMaster;
+  return FDir + FMaster;
 }
 
 QStringList UserList::Names() const {

@@ -11,7 +11,8 @@ namespace Tenax::detail {
 
 class UserList {
  public:
-  UserList(std::string Dir, std::string Name);
+  // Master: the master file's name; empty: "<name>-users.ini". Without a folder, in Dir.
+  UserList(std::string Dir, std::string Name, std::string Master = {});
   // Reads the master file; a missing or unsaved one leaves no users.
   void Load();
   // The current user's state file ("<name>.ini" without one), and the master file.
@@ -27,7 +28,7 @@ class UserList {
   bool Store(tenax::state::TMasterRecord Record, QString* Error);
   int IndexOf(const QString& Name) const;
 
-  std::string FDir, FName;
+  std::string FDir, FName, FMaster;
   tenax::state::TMasterRecord FRecord;
 };
 

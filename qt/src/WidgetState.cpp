@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -45,7 +46,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "graphics/GraphicsQt_p.h"
 #include "richtext/RichText_p.h"
+#include "state/Looks.h"
 #include "state/StateRules.h"
 
 namespace Tenax::detail {
@@ -899,6 +902,86 @@ const Kind kKinds[] = {
 
 #undef USER_KIND
 
+// A named widget of no kind above, kept for its looks alone.
+const Kind kLooksOnly{"Widget",
+                      [](QObject*) { return false; },
+                      false,
+                      [](const Writer&, QObject*) {},
+                      [](const Reader&, QObject*) { return Apply(); },
+                      [](QObject*, QObject*, const std::function<void()>&) {}};
+
+// --- looks ---
+
+// The caption of a widget that shows one; nothing for the others.
+std::optional<QString> CaptionOf(QWidget* w) {
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  if (w->isWindow()) return w->windowTitle();
+  return std::nullopt;
+}
+
+void SetCaption(QWidget* w, const QString& t) {
+  if (auto* l = qobject_cast<QLabel*>(w))
+    l->setText(t);
+  else if (auto* b = qobject_cast<QAbstractButton*>(w))
+    b->setText(t);
+  else if (auto* g = qobject_cast<QGroupBox*>(w))
+    g->setTitle(t);
+  else if (w->isWindow())
+    w->setWindowTitle(t);
+}
+
+void SaveLooks(TIniFile& Ini, const std::string& Section, QWidget* w, const Looks& L) {
+  const Writer wr{Ini, Section};
+  if (L.captions)
+    if (const auto c = CaptionOf(w)) wr.text(st::CaptionKey, *c);
+  if (L.visibility) Ini.WriteBool(Section, st::VisibleKey, !w->isHidden());
+  if (L.enabled) Ini.WriteBool(Section, st::EnabledKey, !w->testAttribute(Qt::WA_Disabled));
+  if (L.colors)
+    Ini.WriteInteger(Section, st::ColorKey, FromQColor(w->palette().color(w->backgroundRole())));
+  if (L.fonts) {
+    TFont f;
+    FromQFont(w->font(), f);
+    f.SetColor(FromQColor(w->palette().color(w->foregroundRole())));
+    WriteFontToIni(Section, f, Ini);
+  }
+}
+
+// Read whole before anything is applied, as the values are.
+Apply ReadLooks(TIniFile& Ini, const std::string& Section, QWidget* w, const Looks& L) {
+  std::vector<Apply> steps;
+  if (L.captions && CaptionOf(w))
+    if (const auto c = st::ExactFormat().Read(Ini, Section, st::CaptionKey))
+      steps.push_back([w, t = QString::fromStdString(*c)] { SetCaption(w, t); });
+  if (L.visibility && Ini.ValueExists(Section, st::VisibleKey))
+    steps.push_back([w, v = Ini.ReadBool(Section, st::VisibleKey, true)] { w->setVisible(v); });
+  if (L.enabled && Ini.ValueExists(Section, st::EnabledKey))
+    steps.push_back([w, v = Ini.ReadBool(Section, st::EnabledKey, true)] { w->setEnabled(v); });
+  if (L.colors && Ini.ValueExists(Section, st::ColorKey))
+    steps.push_back([w, c = ToQColor(Ini.ReadInteger(Section, st::ColorKey, 0))] {
+      QPalette p = w->palette();
+      p.setColor(w->backgroundRole(), c);
+      w->setPalette(p);
+    });
+  if (L.fonts && Ini.SectionExists(Section + "\\Font")) {
+    TFont f;
+    FromQFont(w->font(), f);
+    ReadFontFromIni(Section, f, Ini);
+    if (f.Name() != "Error")
+      steps.push_back([w, q = ToQFont(f), c = ToQColor(f.Color())] {
+        w->setFont(q);
+        QPalette p = w->palette();
+        p.setColor(w->foregroundRole(), c);
+        w->setPalette(p);
+      });
+  }
+  if (steps.empty()) return {};
+  return [steps] {
+    for (const Apply& a : steps) a();
+  };
+}
+
 const Kind* KindOf(QObject* o) {
   for (const Kind& k : kKinds)
     if (k.matches(o)) return &k;
@@ -932,6 +1015,7 @@ struct Walker {
   const std::string& root;
   const QStringList& excluded;
   Walk& out;
+  bool looks;
   std::unordered_set<std::string> sections;
 
   QString Where(const std::string& prefix, QObject* o) const {
@@ -995,6 +1079,8 @@ struct Walker {
       path = prefix.empty() ? name.toStdString() : prefix + "\\" + name.toStdString();
       if (kind)
         Keep(w, path, kind);
+      else if (looks)
+        Keep(w, path, &kLooksOnly);
       else
         Report(QString::fromStdString(path), w, NotKept::UnknownKind,
                w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
@@ -1022,9 +1108,10 @@ struct Walker {
 
 }  // namespace
 
-Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames) {
+Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames,
+              bool Looks) {
   Walk w;
-  Walker walker{RootSection, ExcludedNames, w, {}};
+  Walker walker{RootSection, ExcludedNames, w, Looks, {}};
   if (const Kind* k = KindOf(Root)) {
     walker.sections.insert(LowerAscii(RootSection));
     w.kept.push_back({Root, k, std::string(), RootSection});
@@ -1039,7 +1126,8 @@ void RememberSideFiles(TIniFile& Ini, const Walk& W, SaveContext& Context) {
       Context.previousSideFiles[k.section] = Ini.ReadString(k.section, st::SaveFileKey, "");
 }
 
-bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnostic>& Report) {
+bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnostic>& Report,
+              const Looks& L) {
   bool ok = true;
   for (const Kept& k : W.kept) {
     try {
@@ -1049,6 +1137,8 @@ bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnost
         k.kind->save(w, k.object);
       else
         SaveRichText(w, k.object, Context, k);
+      if (auto* widget = qobject_cast<QWidget*>(k.object); widget && L.any())
+        SaveLooks(Ini, k.section, widget, L);
     } catch (const Exception& e) {
       ok = false;
       Report.push_back({QString::fromStdString(k.path),
@@ -1059,7 +1149,7 @@ bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnost
   return ok;
 }
 
-bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report) {
+bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const Looks& L) {
   bool ok = true;
   for (const Kept& k : W.kept) {
     const auto report = [&](NotKept why, const std::string& detail) {
@@ -1077,7 +1167,10 @@ bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report) {
     try {
       // Every value is read and checked before the first is applied.
       const Apply apply = k.kind->read(Reader{Ini, k.section}, k.object);
+      auto* widget = qobject_cast<QWidget*>(k.object);
+      const Apply looks = widget && L.any() ? ReadLooks(Ini, k.section, widget, L) : Apply();
       if (apply) apply();
+      if (looks) looks();
     } catch (const st::EStateValue& e) {
       report(NotKept::Unparsable, e.Message());
     } catch (const Exception& e) {

@@ -30,9 +30,21 @@ struct Walk {
   QList<Diagnostic> notKept;
 };
 
+// What is kept of how the widgets look, beside their values: captions (the texts of labels and
+// buttons, the titles of group boxes and windows), visibility, enabled state, background colour
+// and font (with the text colour), under the panel's keys. What is off is neither written nor
+// read.
+struct Looks {
+  bool captions = false, visibility = false, enabled = false, colors = false, fonts = false;
+  bool any() const { return captions || visibility || enabled || colors || fonts; }
+};
+
 // Walks Root and everything under it. The root itself is kept under RootSection (a main
 // window's docks and tool bars); the rest under RootSection\path.
-Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames);
+// With Looks, named widgets of no kept kind (labels, plain buttons, frames) are kept too, for
+// their looks alone.
+Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames,
+              bool Looks = false);
 
 // What a save needs beyond the open state file.
 struct SaveContext {
@@ -46,10 +58,11 @@ void RememberSideFiles(TIniFile& Ini, const Walk& W, SaveContext& Context);
 // Writes every kept widget's section (KIND first) into sections the caller has emptied (the
 // keeper replaces the file whole). A widget that fails is reported and the rest
 // go on; false when one failed.
-bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnostic>& Report);
+bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnostic>& Report,
+              const Looks& L = {});
 // Reads every kept widget's section back. A value whose kind changed or that does not read is
 // skipped whole and reported; false when one was.
-bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report);
+bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const Looks& L = {});
 // Calls Changed whenever a kept widget's value changes (the connections live as long as
 // Context and the widgets).
 void WatchKept(const Walk& W, QObject* Context, const std::function<void()>& Changed);

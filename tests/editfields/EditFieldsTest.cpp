@@ -8,6 +8,7 @@
 
 #include "LocaleSettings.h"
 #include "TenaxU.h"
+#include "TypedFieldDriver.h"
 
 namespace {
 
@@ -178,6 +179,76 @@ TEST(EditFieldsFocusTest, SwitchingWindowsIsNoExit) {
   EXPECT_EQ((std::pair{Enters, Exits}), (std::pair{1, 1}));
   Other.Hide();
   Form.Hide();
+}
+
+// Focus entry and exit called directly, as the platform calls them.
+class TProbe : public TEditFields {
+ public:
+  using TEditFields::DoEnter;
+  using TEditFields::DoExit;
+  using TEditFields::TEditFields;
+  void Enter() { DoEnter(); }
+  void Leave() { DoExit(); }
+};
+
+TEST(ExitValidationKeptTest, EntryTextIsEmptyUntilFirstEntry) {
+  TProbe Field(nullptr);
+  Field.SetRestrictToType(rtInteger);
+  Field.SetText("abc");
+  Field.DoExit();
+  EXPECT_EQ(Field.Text(), "");
+}
+
+TEST(ExitValidationKeptTest, SetAsIntegerIsNotValidated) {
+  TProbe Field(nullptr);
+  Field.SetRestrictToType(rtSmallint);
+  Field.SetAsInteger(40000);
+  Field.DoEnter();
+  Field.DoExit();
+  EXPECT_EQ(Field.Text(), "40000");
+}
+
+TEST(ExitValidationEventsTest, OnExitSeesAndMayChangeTheUncheckedText) {
+  TProbe Field(nullptr);
+  Field.SetRestrictToType(rtInteger);
+  std::vector<std::string> Seen;
+  Field.OnExit = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &Field);
+    Seen.push_back(Field.Text());
+    if (Field.Text() == "fix me") Field.SetText("42");
+  };
+  EXPECT_EQ(TypeAndLeave(Field, "abc"), Entry);
+  EXPECT_EQ(TypeAndLeave(Field, "fix me"), "42");
+  EXPECT_EQ(Seen, (std::vector<std::string>{"abc", "fix me"}));
+}
+
+TEST(ExitValidationEventsTest, RaisingHandlersStopTheirStep) {
+  TProbe Field(nullptr);
+  Field.SetRestrictToType(rtInteger);
+  Field.SetText("1");
+  Field.DoEnter();
+
+  // OnExit raising: no validation, the error goes on.
+  Field.OnExit = [](TObject*) { throw Exception("exit handler failed"); };
+  Field.SetText("abc");
+  EXPECT_THROW(Field.DoExit(), Exception);
+  EXPECT_EQ(Field.Text(), "abc");
+  Field.OnExit = nullptr;
+
+  // OnEnter raising: the entry text stays what it was.
+  Field.OnEnter = [](TObject*) { throw Exception("enter handler failed"); };
+  Field.SetText("2");
+  EXPECT_THROW(Field.DoEnter(), Exception);
+  Field.SetText("abc");
+  Field.DoExit();
+  EXPECT_EQ(Field.Text(), "1");
+
+  // OnEnter runs before the entry text is taken, so a text it sets is the one kept.
+  Field.OnEnter = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &Field);
+    Field.SetText("7");
+  };
+  EXPECT_EQ(TypeAndLeave(Field, "abc"), "7");
 }
 
 }  // namespace

@@ -1,47 +1,29 @@
-// The exit validation of TEditFields, type by type, in a full-stop and a comma locale.
+// The exit validation of a typed edit field, type by type, in a full-stop and a comma locale.
+// One table for every such field: each test program links it with its own MakeTypedField.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "LocaleSettings.h"
-#include "TenaxU.h"
+#include "TypedFieldDriver.h"
 
 namespace {
-
-// Focus entry and exit called directly; the focus test drives them through real focus changes.
-class TProbe : public TEditFields {
- public:
-  using TEditFields::DoEnter;
-  using TEditFields::DoExit;
-  using TEditFields::TEditFields;
-};
-
-constexpr const char* Entry = "entry text";
 
 struct Case {
   const char* Typed;
   bool Stays;  // false: the field reverts to the entry text
 };
 
-// Enters the field holding the entry text, types Typed and leaves; the text left behind.
-std::string Leave(TProbe& Field, const std::string& Typed) {
-  Field.SetText(Entry);
-  Field.DoEnter();
-  Field.SetText(Typed);
-  Field.DoExit();
-  return Field.Text();
-}
-
 void ExpectValidation(TRestrictType Type, const std::vector<Case>& Cases,
                       const std::string& DisplayValues = "", bool EmptyTextOK = true) {
-  TProbe Field(nullptr);
-  Field.SetRestrictToType(Type);
-  Field.SetDisplayValues(DisplayValues);
-  Field.SetEmptyTextOK(EmptyTextOK);
+  const auto Field = MakeTypedField();
+  Field->SetRestrictToType(Type);
+  Field->SetDisplayValues(DisplayValues);
+  Field->SetEmptyTextOK(EmptyTextOK);
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(Type) << ", '" << C.Typed
                                     << "', decimal separator " << FormatSettings.DecimalSeparator);
-    EXPECT_EQ(Leave(Field, C.Typed), C.Stays ? C.Typed : Entry);
+    EXPECT_EQ(TypeAndLeave(*Field, C.Typed), C.Stays ? C.Typed : Entry);
   }
 }
 
@@ -260,81 +242,29 @@ TEST_P(ExitValidationTest, DatesAndTimes) {
 
 TEST(ExitValidationKeptTest, EntryTextIsPutBackEvenWhenItFails) {
   TSettingsGuard Guard(FullStopSettings());
-  TProbe Field(nullptr);
-  Field.SetRestrictToType(rtDateTime);
-  Field.SetText("LastChanged");  // a designer's default text
-  Field.DoEnter();
-  Field.SetText("not a date");
-  Field.DoExit();
-  EXPECT_EQ(Field.Text(), "LastChanged");
-  Field.DoEnter();
-  Field.DoExit();
-  EXPECT_EQ(Field.Text(), "LastChanged");
+  const auto Field = MakeTypedField();
+  Field->SetRestrictToType(rtDateTime);
+  Field->SetText("LastChanged");  // a designer's default text
+  Field->Enter();
+  Field->SetText("not a date");
+  Field->Leave();
+  EXPECT_EQ(Field->Text(), "LastChanged");
+  Field->Enter();
+  Field->Leave();
+  EXPECT_EQ(Field->Text(), "LastChanged");
 }
 
 TEST(ExitValidationKeptTest, TextWrittenByCodeIsNotValidated) {
-  TProbe Field(nullptr);
-  Field.SetRestrictToType(rtSmallint);
-  Field.SetAsInteger(40000);
-  EXPECT_EQ(Field.Text(), "40000");
-  Field.DoEnter();
-  Field.DoExit();
-  EXPECT_EQ(Field.Text(), "40000");  // reverted to itself
-  Field.SetAsString("abc");
-  EXPECT_EQ(Field.Text(), "abc");
-  Field.SetRestrictToType(rtInteger);
-  EXPECT_EQ(Field.Text(), "abc");
-}
-
-TEST(ExitValidationKeptTest, EntryTextIsEmptyUntilFirstEntry) {
-  TProbe Field(nullptr);
-  Field.SetRestrictToType(rtInteger);
-  Field.SetText("abc");
-  Field.DoExit();
-  EXPECT_EQ(Field.Text(), "");
-}
-
-TEST(ExitValidationEventsTest, OnExitSeesAndMayChangeTheUncheckedText) {
-  TProbe Field(nullptr);
-  Field.SetRestrictToType(rtInteger);
-  std::vector<std::string> Seen;
-  Field.OnExit = [&](TObject* Sender) {
-    EXPECT_EQ(Sender, &Field);
-    Seen.push_back(Field.Text());
-    if (Field.Text() == "fix me") Field.SetText("42");
-  };
-  EXPECT_EQ(Leave(Field, "abc"), Entry);
-  EXPECT_EQ(Leave(Field, "fix me"), "42");
-  EXPECT_EQ(Seen, (std::vector<std::string>{"abc", "fix me"}));
-}
-
-TEST(ExitValidationEventsTest, RaisingHandlersStopTheirStep) {
-  TProbe Field(nullptr);
-  Field.SetRestrictToType(rtInteger);
-  Field.SetText("1");
-  Field.DoEnter();
-
-  // OnExit raising: no validation, the error goes on.
-  Field.OnExit = [](TObject*) { throw Exception("exit handler failed"); };
-  Field.SetText("abc");
-  EXPECT_THROW(Field.DoExit(), Exception);
-  EXPECT_EQ(Field.Text(), "abc");
-  Field.OnExit = nullptr;
-
-  // OnEnter raising: the entry text stays what it was.
-  Field.OnEnter = [](TObject*) { throw Exception("enter handler failed"); };
-  Field.SetText("2");
-  EXPECT_THROW(Field.DoEnter(), Exception);
-  Field.SetText("abc");
-  Field.DoExit();
-  EXPECT_EQ(Field.Text(), "1");
-
-  // OnEnter runs before the entry text is taken, so a text it sets is the one kept.
-  Field.OnEnter = [&](TObject* Sender) {
-    EXPECT_EQ(Sender, &Field);
-    Field.SetText("7");
-  };
-  EXPECT_EQ(Leave(Field, "abc"), "7");
+  const auto Field = MakeTypedField();
+  Field->SetRestrictToType(rtSmallint);
+  Field->SetText("40000");
+  EXPECT_EQ(Field->Text(), "40000");
+  Field->Enter();
+  Field->Leave();
+  EXPECT_EQ(Field->Text(), "40000");  // reverted to itself
+  Field->SetText("abc");
+  Field->SetRestrictToType(rtInteger);
+  EXPECT_EQ(Field->Text(), "abc");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(ManyUsers, AThousandSwitchesAmongAHundredUsers) {
     };
     std::map<int, int> left;  // user -> the generation they left
     int user = 0;
-    long resident = 0;
+    [[maybe_unused]] long resident = 0;  // read only outside the sanitizer build
     for (int s = 1; s <= kSwitches; ++s) {
       // The current user leaves a generation of their own, then another user takes over.
       f.SetGeneration(s);

@@ -57,6 +57,20 @@ struct KeeperOptions {
   int saveOnChangeDelayMs = -1;
   // Save and quit on SIGTERM and SIGINT (unless the application handles or ignores them).
   bool handleSignals = true;
+  // The master file of the users; a name without a folder lives in the directory. Empty:
+  // "<name>-users.ini".
+  QString masterFile;
+  // Beside the values, keep the captions of labels, buttons, group boxes and windows, the
+  // widgets' visibility, enabled state, background colour and font (with the text colour).
+  // With any of these on, named widgets of no kept kind are kept for their looks.
+  bool keepCaptions = false;
+  bool keepVisibility = false;
+  bool keepEnabled = false;
+  bool keepColors = false;
+  bool keepFonts = false;
+  // Restore at construction and save on close, quit and signals. Off: only save() and
+  // restore() (and switchUser) read and write.
+  bool autoSave = true;
 };
 
 class Keeper {
@@ -65,7 +79,8 @@ class Keeper {
   static constexpr const char* ExcludeProperty = "tenaxExclude";
 
   // Restores the window's state from the current user's state file at once, before the window
-  // is shown. The keeper lives no longer than the window.
+  // is shown. The keeper lives no longer than the window. The window may be any widget (a
+  // panel in a window): then what is under it is kept, and it saves when its window closes.
   Keeper(QWidget* window, const QString& name, const KeeperOptions& options = {});
   ~Keeper();
   Keeper(const Keeper&) = delete;

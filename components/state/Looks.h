@@ -1,0 +1,20 @@
+#pragma once
+// How a control looks, kept beside its value: its caption, visibility, enabled state, colour
+// and font. Written once for the panel's walks and the Qt keeper.
+#include <string>
+
+#include "graphics/Graphics.h"
+#include "ini/IniFiles.h"
+
+namespace tenax::state {
+
+inline constexpr const char* CaptionKey = "CAPTION";
+inline constexpr const char* VisibleKey = "VISIBLE";
+inline constexpr const char* EnabledKey = "ENABLED";
+inline constexpr const char* ColorKey = "COLOR";
+
+}  // namespace tenax::state
+
+// The font block: the section Section\Font.
+void WriteFontToIni(const std::string& Section, const TFont& Font, TIniFile& IniFile);
+void ReadFontFromIni(const std::string& Section, TFont& Font, TIniFile& IniFile);
