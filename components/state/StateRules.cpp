@@ -161,8 +161,12 @@ void TExactFormat::Write(TIniFile& Ini, const std::string& Section, const std::s
   size_t begin = 0;
   for (int n = 1; begin < w.size(); ++n) {
     const size_t end = PieceEnd(w, begin, PieceBytes);
-    Ini.WriteString(Section, n == 1 ? Key : PieceKey(Key, n),
-                    "\"" + w.substr(begin, end - begin) + "\"");
+    std::string piece;
+    piece.reserve(end - begin + 2);
+    piece += '"';
+    piece.append(w, begin, end - begin);
+    piece += '"';
+    Ini.WriteString(Section, n == 1 ? Key : PieceKey(Key, n), piece);
     begin = end;
   }
 }
