@@ -8,9 +8,13 @@
 //    that every restore really changes the widgets.
 //  - Floor: one write of the bytes that the save wrote to a fresh file (with and without fsync;
 //    the save flushes its file to disk, so the fsync floor is the fair one).
+//  - Peer: the same widgets as a plain Qt form holds them (in containers of 100), saved and
+//    restored by hand with QSettings, one value per widget by object name: what the panel
+//    spares a Qt programmer, and the time it must beat.
 // Demo: the demonstration's main form as it ships; save and restore are its hide and show hooks
 // (master file, panel, dialogs), and start-up is the time from creating the forms to the main
-// window shown on screen, in this process and in a fresh process of its own.
+// window shown on screen, in this process and in a fresh process of its own, beside a fresh
+// process of a plain Qt program showing one empty window.
 // After the runs, a table gives the times per operation and per control, the growth from each
 // N to the next, and the ratio of the save to the floor.
 #include <benchmark/benchmark.h>
@@ -21,7 +25,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -41,6 +54,7 @@ extern char** environ;
 namespace {
 
 constexpr const char* kStartupVar = "TENAX_BENCH_STARTUP";
+constexpr const char* kEmptyWindowVar = "TENAX_BENCH_EMPTY_WINDOW";
 std::string g_dir;
 
 // A form named Form1 with a panel of N mixed controls, in one of two states.
@@ -67,9 +81,15 @@ class MixedForm {
       const std::string v = "v" + std::to_string(s) + "-" + std::to_string(i);
       TControl* c = FControls[i];
       switch (i % 6) {
-        case 0: c->SetText("edit " + v); break;
-        case 1: static_cast<TCheckBox*>(c)->SetChecked(s == 1); break;
-        case 2: static_cast<TComboBox*>(c)->SetItemIndex(static_cast<int>(i + s) % 8); break;
+        case 0:
+          c->SetText("edit " + v);
+          break;
+        case 1:
+          static_cast<TCheckBox*>(c)->SetChecked(s == 1);
+          break;
+        case 2:
+          static_cast<TComboBox*>(c)->SetItemIndex(static_cast<int>(i + s) % 8);
+          break;
         case 3: {
           TStrings& lines = static_cast<TMemo*>(c)->Lines();
           std::string text;
@@ -84,7 +104,9 @@ class MixedForm {
               g->SetCells(col, row, std::to_string(col) + "," + std::to_string(row) + " " + v);
           break;
         }
-        case 5: static_cast<TListBox*>(c)->SetItemIndex(static_cast<int>(i + s) % 10); break;
+        case 5:
+          static_cast<TListBox*>(c)->SetItemIndex(static_cast<int>(i + s) % 10);
+          break;
       }
     }
   }
@@ -94,15 +116,21 @@ class MixedForm {
     const std::string name = "C" + std::to_string(i);
     TControl* c = nullptr;
     switch (i % 6) {
-      case 0: c = new TEdit(FForm); break;
-      case 1: c = new TCheckBox(FForm); break;
+      case 0:
+        c = new TEdit(FForm);
+        break;
+      case 1:
+        c = new TCheckBox(FForm);
+        break;
       case 2: {
         auto* b = new TComboBox(FForm);
         for (int k = 0; k < 8; ++k) b->Items().Add("item " + std::to_string(k));
         c = b;
         break;
       }
-      case 3: c = new TMemo(FForm); break;
+      case 3:
+        c = new TMemo(FForm);
+        break;
       case 4: {
         auto* g = new TStringGrid(FForm);
         g->SetColCount(10);
@@ -172,9 +200,9 @@ void BM_Save(benchmark::State& state) {
     Application->ProcessMessages();
   }
   if (!panel.ErrorDetail().empty()) state.SkipWithError(panel.ErrorDetail().c_str());
-  state.counters["us_per_control"] = benchmark::Counter(
-      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                  benchmark::Counter::kInvert);
+  state.counters["us_per_control"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
   state.counters["file_KB"] = static_cast<double>(f.SavedBytes.size()) / 1024.0;
 }
 
@@ -190,9 +218,222 @@ void BM_Restore(benchmark::State& state) {
     Application->ProcessMessages();
   }
   if (!panel.ErrorDetail().empty()) state.SkipWithError(panel.ErrorDetail().c_str());
-  state.counters["us_per_control"] = benchmark::Counter(
-      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                  benchmark::Counter::kInvert);
+  state.counters["us_per_control"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+
+// --- the hand-written peer ---
+
+// The same N widgets as a plain Qt form would hold them, in containers of 100, saved and
+// restored as a Qt programmer writes it by hand: one QSettings value per widget, keyed by its
+// object name and its container's.
+class PeerForm {
+ public:
+  explicit PeerForm(int n) {
+    QWidget* box = nullptr;
+    for (int i = 0; i < n; ++i) {
+      if (i % 100 == 0) {
+        box = new QWidget(&FRoot);
+        box->setObjectName(QString("Box%1").arg(i / 100));
+      }
+      QWidget* w = nullptr;
+      switch (i % 6) {
+        case 0:
+          w = new QLineEdit(box);
+          break;
+        case 1:
+          w = new QCheckBox(box);
+          break;
+        case 2: {
+          auto* b = new QComboBox(box);
+          for (int k = 0; k < 8; ++k) b->addItem(QString("item %1").arg(k));
+          w = b;
+          break;
+        }
+        case 3:
+          w = new QPlainTextEdit(box);
+          break;
+        case 4:
+          w = new QTableWidget(10, 10, box);
+          break;
+        case 5: {
+          auto* l = new QListWidget(box);
+          for (int k = 0; k < 10; ++k) l->addItem(QString("entry %1").arg(k));
+          w = l;
+          break;
+        }
+      }
+      w->setObjectName(QString("C%1").arg(i));
+      FWidgets.push_back(w);
+    }
+  }
+
+  QLineEdit& FirstEdit() { return *static_cast<QLineEdit*>(FWidgets[0]); }
+
+  void SetState(int s) {
+    for (size_t i = 0; i < FWidgets.size(); ++i) {
+      const QString v = QString("v%1-%2").arg(s).arg(i);
+      QWidget* w = FWidgets[i];
+      switch (i % 6) {
+        case 0:
+          static_cast<QLineEdit*>(w)->setText("edit " + v);
+          break;
+        case 1:
+          static_cast<QCheckBox*>(w)->setChecked(s == 1);
+          break;
+        case 2:
+          static_cast<QComboBox*>(w)->setCurrentIndex(static_cast<int>(i + s) % 8);
+          break;
+        case 3: {
+          QString text;
+          for (int l = 0; l < 20; ++l) text += QString("line %1 of %2\n").arg(l).arg(v);
+          static_cast<QPlainTextEdit*>(w)->setPlainText(text);
+          break;
+        }
+        case 4: {
+          auto* t = static_cast<QTableWidget*>(w);
+          for (int col = 0; col < 10; ++col)
+            for (int row = 0; row < 10; ++row)
+              t->setItem(row, col,
+                         new QTableWidgetItem(QString("%1,%2 %3").arg(col).arg(row).arg(v)));
+          break;
+        }
+        case 5:
+          static_cast<QListWidget*>(w)->setCurrentRow(static_cast<int>(i + s) % 10);
+          break;
+      }
+    }
+  }
+
+  void Save(const QString& file) {
+    QSettings ini(file, QSettings::IniFormat);
+    for (size_t i = 0; i < FWidgets.size(); ++i) {
+      QWidget* w = FWidgets[i];
+      const QString key = w->parentWidget()->objectName() + "/" + w->objectName();
+      switch (i % 6) {
+        case 0:
+          ini.setValue(key, static_cast<QLineEdit*>(w)->text());
+          break;
+        case 1:
+          ini.setValue(key, static_cast<QCheckBox*>(w)->isChecked());
+          break;
+        case 2:
+          ini.setValue(key, static_cast<QComboBox*>(w)->currentIndex());
+          break;
+        case 3:
+          ini.setValue(key, static_cast<QPlainTextEdit*>(w)->toPlainText());
+          break;
+        case 4: {
+          auto* t = static_cast<QTableWidget*>(w);
+          QStringList cells;
+          for (int row = 0; row < t->rowCount(); ++row)
+            for (int col = 0; col < t->columnCount(); ++col) {
+              const QTableWidgetItem* item = t->item(row, col);
+              cells << (item ? item->text() : QString());
+            }
+          ini.setValue(key, cells);
+          break;
+        }
+        case 5:
+          ini.setValue(key, static_cast<QListWidget*>(w)->currentRow());
+          break;
+      }
+    }
+    ini.setValue("window/geometry", FRoot.saveGeometry());
+    ini.sync();
+  }
+
+  void Restore(const QString& file) {
+    QSettings ini(file, QSettings::IniFormat);
+    for (size_t i = 0; i < FWidgets.size(); ++i) {
+      QWidget* w = FWidgets[i];
+      const QString key = w->parentWidget()->objectName() + "/" + w->objectName();
+      const QVariant v = ini.value(key);
+      switch (i % 6) {
+        case 0:
+          static_cast<QLineEdit*>(w)->setText(v.toString());
+          break;
+        case 1:
+          static_cast<QCheckBox*>(w)->setChecked(v.toBool());
+          break;
+        case 2:
+          static_cast<QComboBox*>(w)->setCurrentIndex(v.toInt());
+          break;
+        case 3:
+          static_cast<QPlainTextEdit*>(w)->setPlainText(v.toString());
+          break;
+        case 4: {
+          auto* t = static_cast<QTableWidget*>(w);
+          const QStringList cells = v.toStringList();
+          for (int row = 0, k = 0; row < t->rowCount(); ++row)
+            for (int col = 0; col < t->columnCount(); ++col, ++k) {
+              const QString text = k < cells.size() ? cells[k] : QString();
+              if (QTableWidgetItem* item = t->item(row, col))
+                item->setText(text);
+              else
+                t->setItem(row, col, new QTableWidgetItem(text));
+            }
+          break;
+        }
+        case 5:
+          static_cast<QListWidget*>(w)->setCurrentRow(v.toInt());
+          break;
+      }
+    }
+    FRoot.restoreGeometry(ini.value("window/geometry").toByteArray());
+  }
+
+ private:
+  QWidget FRoot;
+  std::vector<QWidget*> FWidgets;
+};
+
+struct PeerFixture {
+  std::unique_ptr<PeerForm> Form;
+  QString Files[2];
+};
+
+std::map<int, PeerFixture> g_peers;
+
+PeerFixture& PeerFor(int n) {
+  auto [it, fresh] = g_peers.try_emplace(n);
+  PeerFixture& f = it->second;
+  if (fresh) {
+    f.Form = std::make_unique<PeerForm>(n);
+    QCoreApplication::processEvents();
+    for (int s = 0; s < 2; ++s) {
+      f.Files[s] = QString::fromStdString(g_dir + "/peer-" + std::to_string(n) + "-" +
+                                          std::to_string(s) + ".ini");
+      f.Form->SetState(s);
+      f.Form->Save(f.Files[s]);
+    }
+  }
+  return f;
+}
+
+void BM_PeerSave(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  PeerFixture& f = PeerFor(n);
+  f.Form->SetState(0);
+  QCoreApplication::processEvents();
+  const QString file = QString::fromStdString(g_dir + "/peer-save-" + std::to_string(n) + ".ini");
+  int i = 0;
+  for (auto _ : state) {
+    f.Form->FirstEdit().setText(++i % 2 ? "edit odd" : "edit even");
+    f.Form->Save(file);
+    QCoreApplication::processEvents();
+  }
+}
+
+void BM_PeerRestore(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  PeerFixture& f = PeerFor(n);
+  int i = 0;
+  for (auto _ : state) {
+    f.Form->Restore(f.Files[++i % 2]);
+    QCoreApplication::processEvents();
+  }
 }
 
 void RawWrite(benchmark::State& state, bool sync) {
@@ -209,8 +450,12 @@ void RawWrite(benchmark::State& state, bool sync) {
     close(fd);
   }
 }
-void BM_FloorWrite(benchmark::State& state) { RawWrite(state, false); }
-void BM_FloorWriteFsync(benchmark::State& state) { RawWrite(state, true); }
+void BM_FloorWrite(benchmark::State& state) {
+  RawWrite(state, false);
+}
+void BM_FloorWriteFsync(benchmark::State& state) {
+  RawWrite(state, true);
+}
 
 // --- the demonstration ---
 
@@ -262,12 +507,13 @@ void BM_DemoStartup(benchmark::State& state) {
   }
 }
 
-// A fresh process of this program, from its start to the main window shown.
-void BM_DemoStartupProcess(benchmark::State& state) {
+// A fresh process of this program with Variable set to Value, from its start to the moment it
+// reports its first window shown.
+void StartupProcess(benchmark::State& state, const char* variable, const std::string& value) {
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back(std::string(kStartupVar) + "=" + g_dir + "/demo");
+  env.push_back(std::string(variable) + "=" + value);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -299,6 +545,28 @@ void BM_DemoStartupProcess(benchmark::State& state) {
   }
 }
 
+void BM_DemoStartupProcess(benchmark::State& state) {
+  StartupProcess(state, kStartupVar, g_dir + "/demo");
+}
+
+// The yardstick: a new process of a plain Qt Widgets program showing one empty window.
+void BM_EmptyWindowProcess(benchmark::State& state) {
+  StartupProcess(state, kEmptyWindowVar, "1");
+}
+
+int EmptyWindowChild(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWidget window;
+  window.resize(640, 480);
+  window.show();
+  for (int spins = 0;
+       spins < 10000 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++spins)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  const char byte = 1;
+  if (write(STDOUT_FILENO, &byte, 1) != 1) return 1;
+  std::_Exit(0);
+}
+
 // The child of BM_DemoStartupProcess: start as the demo does, show the main window, report.
 int StartupChild(int argc, char** argv, const char* dir) {
   TApplication application(argc, argv);
@@ -320,12 +588,15 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Save)->Apply(Sizes);
 BENCHMARK(BM_Restore)->Apply(Sizes);
+BENCHMARK(BM_PeerSave)->Apply(Sizes);
+BENCHMARK(BM_PeerRestore)->Apply(Sizes);
 BENCHMARK(BM_FloorWrite)->Apply(Sizes);
 BENCHMARK(BM_FloorWriteFsync)->Apply(Sizes);
 BENCHMARK(BM_DemoSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemoRestore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemoStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemoStartupProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_EmptyWindowProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // Keeps the median time of each benchmark, in milliseconds, for the closing table.
 class Collector : public benchmark::ConsoleReporter {
@@ -360,7 +631,8 @@ void PrintTable(const Collector& c) {
   double prevSave = 0, prevRestore = 0;
   for (const char* n : {"100", "1000", "10000"}) {
     const double save = c.Median("BM_Save", n), restore = c.Median("BM_Restore", n);
-    const double floor = c.Median("BM_FloorWrite", n), floorSync = c.Median("BM_FloorWriteFsync", n);
+    const double floor = c.Median("BM_FloorWrite", n),
+                 floorSync = c.Median("BM_FloorWriteFsync", n);
     const double controls = std::stod(n);
     auto growth = [](double now, double prev) {
       char text[16] = "-";
@@ -385,14 +657,30 @@ void PrintTable(const Collector& c) {
   std::printf(
       "growth: time at this N / time at the N before (linear is 10x); save/fl: save / one raw "
       "write of its bytes; save/fl+: save / raw write + fsync\n");
+  std::printf("\nAgainst the hand-written QSettings peer (widgets in containers of 100)\n");
+  std::printf("%6s | %9s %9s %7s | %10s %10s %7s\n", "N", "save ms", "peer ms", "ratio",
+              "restore ms", "peer ms", "ratio");
+  for (const char* n : {"100", "1000", "10000"}) {
+    const double save = c.Median("BM_Save", n), restore = c.Median("BM_Restore", n);
+    const double peerSave = c.Median("BM_PeerSave", n), peerRestore = c.Median("BM_PeerRestore", n);
+    if (save <= 0 || peerSave <= 0) continue;
+    std::printf("%6s | %9.2f %9.2f %7.2f | %10.2f %10.2f %7.2f\n", n, save, peerSave,
+                save / peerSave, restore, peerRestore, peerRestore > 0 ? restore / peerRestore : 0);
+  }
+  std::printf("ratio: the panel's time / the peer's time (below 1: the panel is faster)\n");
   std::printf("\nDemo (median real time)\n");
-  std::printf("%-42s %8.2f ms\n", "save (hide hook: master, panel, dialogs)", c.Median("BM_DemoSave"));
+  std::printf("%-42s %8.2f ms\n", "save (hide hook: master, panel, dialogs)",
+              c.Median("BM_DemoSave"));
   std::printf("%-42s %8.2f ms\n", "restore (show hook: master, panel, dialogs)",
               c.Median("BM_DemoRestore"));
   std::printf("%-42s %8.2f ms\n", "start-up in process (forms to window shown)",
               c.Median("BM_DemoStartup"));
-  std::printf("%-42s %8.2f ms\n", "start-up of a new process to window shown",
-              c.Median("BM_DemoStartupProcess"));
+  const double demoProcess = c.Median("BM_DemoStartupProcess");
+  const double emptyProcess = c.Median("BM_EmptyWindowProcess");
+  std::printf("%-42s %8.2f ms\n", "start-up of a new process to window shown", demoProcess);
+  std::printf("%-42s %8.2f ms\n", "an empty Qt window's new process, likewise", emptyProcess);
+  if (demoProcess > 0 && emptyProcess > 0)
+    std::printf("%-42s %8.2f\n", "demo start-up / empty window's", demoProcess / emptyProcess);
 }
 
 }  // namespace
@@ -406,6 +694,7 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   }
   if (const char* dir = getenv(kStartupVar)) return StartupChild(argc, argv, dir);
+  if (getenv(kEmptyWindowVar)) return EmptyWindowChild(argc, argv);
   TApplication application(argc, argv);
   GetFormatSettings();
   std::string tmpl = (std::filesystem::temp_directory_path() / "tenax-bench-panel-XXXXXX").string();
@@ -417,6 +706,7 @@ int main(int argc, char** argv) {
   PrintTable(collector);
   benchmark::Shutdown();
   g_fixtures.clear();
+  g_peers.clear();
   SetWindowsDirectory("");
   std::filesystem::remove_all(g_dir);
   return 0;
