@@ -39,11 +39,13 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
     // In place of deleting the file first: it is replaced whole once this save is complete.
     // Emptying it is the first write, so a file that cannot be written fails to open.
     auto prepare = [this, DeleteFirst, &root, Form](TIniFile& ini) {
-      FSideFilesBefore.clear();
+      FSideFiles = {};
+      FSideFiles.Saving = true;
       for (int i = 0; i < Form->ComponentCount(); ++i)
         if (dynamic_cast<TRichEdit*>(Form->Components(i)))
           RememberSideFile(ini, root + "\\" + Form->Components(i)->Name());
-      if (DeleteFirst) ini.Clear();
+      RemoveAbandonedSideFiles(ini, root);
+      if (DeleteFirst) ClearStateFile(ini);
       ini.EraseSection(root);
     };
     if (!OpenIniFile(FileName, errors, OpenFailure, true, prepare)) {
@@ -79,6 +81,20 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
 }
 
 bool TTenaxPanel::LoadFormConfig(const std::string& FileName, TComponent* Form, bool DialogsOnly) {
+  // As LoadControls: a restore that met a side file another process's save removed starts again.
+  for (int attempt = 1;; ++attempt) {
+    FRestoreAgain = attempt < kRestoreAttempts;
+    try {
+      const bool result = LoadFormConfigOnce(FileName, Form, DialogsOnly);
+      FRestoreAgain = false;
+      return result;
+    } catch (const TStateReplaced&) {
+    }
+  }
+}
+
+bool TTenaxPanel::LoadFormConfigOnce(const std::string& FileName, TComponent* Form,
+                                     bool DialogsOnly) {
   FErrorDetail.clear();
   bool result = true;
   if (!Form) {

@@ -31,9 +31,11 @@ bool TTenaxPanel::SaveControls(TWinControl* ParentControl, bool TopLevel) {
       // (unless LongMemory keeps the sections this save does not write). Emptying it is the
       // first write, so a file that cannot be written fails to open and writes nothing.
       auto prepare = [this, &root, ParentControl](TIniFile& ini) {
-        FSideFilesBefore.clear();
+        FSideFiles = {};
+        FSideFiles.Saving = true;
         RememberSideFiles(ini, root, *ParentControl);
-        if (!FLongMemory) ini.Clear();
+        RemoveAbandonedSideFiles(ini, root);
+        if (!FLongMemory) ClearStateFile(ini);
         ini.EraseSection(root);
       };
       if (!OpenIniFile(FINIFileName, errors, OpenFailure, true, prepare)) {
@@ -79,6 +81,22 @@ bool TTenaxPanel::LoadConfig() {
 }
 
 bool TTenaxPanel::LoadControls(TWinControl* Parent, bool TopLevel) {
+  if (!TopLevel) return LoadControlsOnce(Parent, false);
+  // A side file that a save of another process removed after this restore read the state file
+  // that named it: the restore starts again from the new state file, so that every control
+  // comes from one save. The last attempt reports the missing file as a failure.
+  for (int attempt = 1;; ++attempt) {
+    FRestoreAgain = attempt < kRestoreAttempts;
+    try {
+      const bool result = LoadControlsOnce(Parent, true);
+      FRestoreAgain = false;
+      return result;
+    } catch (const TStateReplaced&) {
+    }
+  }
+}
+
+bool TTenaxPanel::LoadControlsOnce(TWinControl* Parent, bool TopLevel) {
   bool result = true;
   if (TopLevel) FErrorDetail.clear();
   if (Parent->ControlCount() == 0) return true;
@@ -117,7 +135,7 @@ bool TTenaxPanel::LoadControls(TWinControl* Parent, bool TopLevel) {
         // A radio group's own buttons are never walked: ITEMINDEX restores its choice.
         if (auto* w = dynamic_cast<TWinControl*>(c);
             w && !dynamic_cast<TCustomRadioGroup*>(c) && w->ControlCount() > 0)
-          LoadControls(w, false);
+          LoadControlsOnce(w, false);
         ReadKindKeys(section, *c, 3);
       } catch (const Exception& e) {
         ControlFailed(e, result, errors);

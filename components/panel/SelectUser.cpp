@@ -48,16 +48,22 @@ void TTenaxPanel::SelectUser() {
     if (TPanel* names = UserNamePanel()) names->SetCaption(FUserNames.Get(FUserIndex));
 }
 
+// The dialog's reactions do nothing while no dialog is showing (a handler kept and called
+// later, or called directly).
 void TTenaxPanel::UserNameKeyUp(TObject*, std::uint16_t&, TShiftState) {
-  FSelectDialog->Edit2->SetText(tenax::state::WithoutBlanks(FSelectDialog->Edit1->Text()));
+  if (!FSelectDialog) return;
+  // The name without blanks, and without anything that would make it a path.
+  FSelectDialog->Edit2->SetText(tenax::state::FileNameFromUserName(FSelectDialog->Edit1->Text()));
 }
 
 void TTenaxPanel::FileNameKeyUp(TObject*, std::uint16_t&, TShiftState) {
   // A file name to add is there: offer to add it.
-  if (!FSelectDialog->Edit2->Text().empty()) FSelectDialog->AddButton->SetVisible(true);
+  if (FSelectDialog && !FSelectDialog->Edit2->Text().empty())
+    FSelectDialog->AddButton->SetVisible(true);
 }
 
 void TTenaxPanel::OKClick(TObject*) {
+  if (!FSelectDialog) return;
   TSelectF& d = *FSelectDialog;
   if (!d.Edit1->Text().empty()) {
     d.AddButton->SetVisible(true);
@@ -69,6 +75,7 @@ void TTenaxPanel::OKClick(TObject*) {
 }
 
 void TTenaxPanel::AddUserClick(TObject*) {
+  if (!FSelectDialog) return;
   TSelectF& d = *FSelectDialog;
   if (d.Edit2->Text().empty()) {
     MessageDlg(
@@ -76,6 +83,12 @@ void TTenaxPanel::AddUserClick(TObject*) {
         "configuration",
         mtError, {mbOK});
     d.Edit2->SetFocus();
+    return;
+  }
+  if (const std::string problem = tenax::state::UserEntryProblem(d.Edit1->Text(), d.Edit2->Text());
+      !problem.empty()) {
+    MessageDlg(problem, mtError, {mbOK});
+    d.Edit1->SetFocus();
     return;
   }
   if (const std::string file = tenax::state::WithIniExtension(d.Edit2->Text());
@@ -90,6 +103,7 @@ void TTenaxPanel::AddUserClick(TObject*) {
 }
 
 void TTenaxPanel::DeleteUserClick(TObject*) {
+  if (!FSelectDialog) return;
   TListBox& list = *FSelectDialog->SelList;
   const int i = list.ItemIndex();
   if (i < 0) return;
@@ -99,5 +113,5 @@ void TTenaxPanel::DeleteUserClick(TObject*) {
 }
 
 void TTenaxPanel::SelListDblClick(TObject*) {
-  FSelectDialog->SetModalResult(mrOk);
+  if (FSelectDialog) FSelectDialog->SetModalResult(mrOk);
 }

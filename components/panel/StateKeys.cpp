@@ -1,7 +1,10 @@
 // The state file's layout: the keys of each kind of control and component, the font block and
 // the side files of rich edits. Both the panel walks and the whole-form walks write and read
 // a control through these functions, so either reader reads either writer's sections.
+#include <filesystem>
+
 #include "panel/TenaxPanel.h"
+#include "state/SideFiles.h"
 #include "state/StateRules.h"
 
 namespace {
@@ -39,20 +42,38 @@ const char* DeviceWord(TFontDialogDevice d) {
 }  // namespace
 
 std::string GetWindowsDir() {
-  std::string dir = GetWindowsDirectory();
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
+  return st::PerUserFolder();
 }
 
 std::string TTenaxPanel::MakeRichEditFileName(const std::string& Root,
                                               const std::string& ControlName) {
-  const auto before = FSideFilesBefore.find(Root + "\\" + ControlName);
-  return st::MakeSideFileName(*FIniFile, FINIFileName, GetWindowsDir(), Root, ControlName,
-                              before == FSideFilesBefore.end() ? std::string() : before->second);
+  if (FIniFile && FSideFiles.Saving) {
+    const auto before = FSideFiles.Before.find(Root + "\\" + ControlName);
+    const std::string file = st::ClaimSideFile(
+        *FIniFile, FINIFileName, Root, ControlName,
+        before == FSideFiles.Before.end() ? std::string() : before->second, LockWaitLeft());
+    FSideFiles.Claimed.push_back(st::SideFilePath(file));
+    return file;
+  }
+  // Outside a save: a name reserved in the state file itself.
+  TIniScope scope(*this);
+  FIniFile = std::make_unique<TIniFile>(FINIFileName);
+  FIniFile->Open();
+  const std::string file = st::MakeSideFileName(*FIniFile, FINIFileName, Root, ControlName, {});
+  FIniFile->UpdateFile();
+  return file;
+}
+
+std::string TTenaxPanel::OwnSideFileKey(const std::string& Section) const {
+  return ExpandIniFileName(FIniFile ? FIniFile->FileName() : FINIFileName) + "\n" + Section;
 }
 
 void TTenaxPanel::RememberSideFile(TIniFile& Ini, const std::string& Section) {
-  FSideFilesBefore[Section] = Ini.ReadString(Section, st::SaveFileKey, "");
+  std::string file = Ini.ReadString(Section, st::SaveFileKey, "");
+  if (file.empty())
+    if (const auto own = FOwnSideFiles.find(OwnSideFileKey(Section)); own != FOwnSideFiles.end())
+      file = own->second;
+  FSideFiles.Before[Section] = file;
 }
 
 void TTenaxPanel::RememberSideFiles(TIniFile& Ini, const std::string& Root, TWinControl& Parent) {
@@ -61,6 +82,64 @@ void TTenaxPanel::RememberSideFiles(TIniFile& Ini, const std::string& Root, TWin
     if (dynamic_cast<TRichEdit*>(c)) RememberSideFile(Ini, Root + "\\" + c->Name());
     if (auto* w = dynamic_cast<TWinControl*>(c)) RememberSideFiles(Ini, Root, *w);
   }
+}
+
+void TTenaxPanel::RemoveAbandonedSideFiles(TIniFile& Ini, const std::string& Root) {
+  st::TAbandoned found = st::FindAbandonedSideFiles(Ini, FINIFileName, Root);
+  FSideFiles.Kept = std::move(found.Kept);
+  FSideFiles.Replaced.insert(FSideFiles.Replaced.end(), found.Replaced.begin(),
+                             found.Replaced.end());
+}
+
+void TTenaxPanel::ClearStateFile(TIniFile& Ini) {
+  Ini.Clear();
+  st::KeepClaims(Ini, FSideFiles.Kept);
+}
+
+void TTenaxPanel::PrepareSideFileCommit(TIniFile& Ini) {
+  st::RemoveOnCommit(Ini, FSideFiles.Replaced);
+}
+
+void TTenaxPanel::FinishSideFiles(bool Committed) {
+  // A save that did not complete leaves its claims recorded in the state file, and the files
+  // with them: the next save removes both (a name is free again only once no record names it).
+  for (const std::string& path : FSideFiles.Claimed) st::EndClaim(path);
+  if (Committed)
+    for (const auto& [section, file] : FSideFiles.Written)
+      FOwnSideFiles[OwnSideFileKey(section)] = file;
+  FSideFiles = {};
+}
+
+void TTenaxPanel::WriteSideFile(const std::string& Root, const std::string& Section,
+                                TRichEdit& Edit) {
+  // The file the state file named before goes once this save is committed: the state file
+  // then names another, or none when this control fails.
+  const std::string previous = FSideFiles.Before[Section];
+  if (!FSideFiles.Written.count(Section))
+    st::RecordReplacedSideFile(*FIniFile, FINIFileName, Root, previous, FSideFiles.Replaced);
+  const std::string file = MakeRichEditFileName(Root, Edit.Name());
+  // A file that cannot be written stays claimed, with its record, until the next save.
+  Edit.Lines().SaveToFile(st::SideFilePath(file));
+  FIniFile->WriteString(Section, st::SaveFileKey, file);
+  st::RecordWrittenSideFile(*FIniFile, Root, file);
+  FSideFiles.Written[Section] = file;
+}
+
+void TTenaxPanel::ReadSideFile(const std::string& Section, TRichEdit& Edit) {
+  Edit.Lines().Clear();
+  const std::string file = FIniFile->ReadString(Section, st::SaveFileKey, "");
+  if (file.empty()) return;
+  // A state file names side files in its own folder only; any other file (an edited state
+  // file naming /etc/passwd or ../x) is never read, nor copied by the next save.
+  if (!st::InSideFileFolder(file, FIniFile->FileName()) &&
+      !st::InSideFileFolder(file, FINIFileName))
+    throw Exception("Side file refused: " + file + " is not in the folder of " +
+                    FIniFile->FileName());
+  const std::string path = st::SideFilePath(file);
+  std::error_code ec;
+  if (FRestoreAgain && !std::filesystem::exists(path, ec) && FIniFile->ChangedOnDisk())
+    throw TStateReplaced{};
+  Edit.Lines().LoadFromFile(path);
 }
 
 void TTenaxPanel::ReleaseSideFile(const std::string& Root, const std::string& Section,
@@ -103,11 +182,7 @@ void TTenaxPanel::WriteKindKeys(const std::string& Root, const std::string& Sect
     ini.WriteString(s, st::StateKey, StateWord(b->State()));
   if (auto* m = dynamic_cast<TMemo*>(&C))
     st::WriteLines(ini, s, m->Lines().ToVector(), st::ProfileFormat(), NameLines);
-  if (auto* r = dynamic_cast<TRichEdit*>(&C)) {
-    const std::string file = MakeRichEditFileName(Root, C.Name());
-    ini.WriteString(s, st::SaveFileKey, file);
-    r->Lines().SaveToFile(file);
-  }
+  if (auto* r = dynamic_cast<TRichEdit*>(&C)) WriteSideFile(Root, s, *r);
   if (auto* g = dynamic_cast<TStringGrid*>(&C))
     st::WriteCells(
         ini, s, g->ColCount(), g->RowCount(), [g](int c, int r) { return g->Cells(c, r); },
@@ -195,11 +270,7 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
     if (read.DamagedCount)
       throw Exception("The COUNT of " + s + " is out of range: " + std::to_string(read.Count));
   }
-  if (auto* r = dynamic_cast<TRichEdit*>(&C)) {
-    r->Lines().Clear();
-    const std::string file = ini.ReadString(s, st::SaveFileKey, "");
-    if (!file.empty()) r->Lines().LoadFromFile(file);
-  }
+  if (auto* r = dynamic_cast<TRichEdit*>(&C)) ReadSideFile(s, *r);
   if (auto* g = dynamic_cast<TStringGrid*>(&C)) {
     g->SetColCount(ini.ReadInteger(s, "COLCOUNT", 0));
     g->SetRowCount(ini.ReadInteger(s, "ROWCOUNT", 0));

@@ -1,7 +1,10 @@
 #include "panel/TenaxPanel.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <optional>
 #include <thread>
 
@@ -68,37 +71,82 @@ void TTenaxPanel::InstallHooks() {
 
 // --- hooks ---
 
-void TTenaxPanel::LoadSequence() {
-  if (FSaveWholeFormSettings) {
-    LoadFormConfig(FINIFileName, Owner(), false);
-  } else {
-    LoadConfig();
-    if (FDoDialogs) LoadFormConfig(FINIFileName, Owner(), true);
+namespace {
+// A step's record that the steps after it must not wipe out: a failure, not the "Not Saved" of a
+// first run.
+bool FailureRecorded(bool Result, const std::string& Detail) {
+  return !Result && !Detail.empty() && Detail.rfind("Not Saved", 0) != 0;
+}
+}  // namespace
+
+// Each step of a sequence clears ErrorDetail for its own record; what an earlier step recorded
+// of a failure is put back in front, so that the sequence's failures all stay visible.
+void TTenaxPanel::LoadSequence(std::string Carried) {
+  try {
+    if (FSaveWholeFormSettings) {
+      LoadFormConfig(FINIFileName, Owner(), false);
+    } else {
+      const bool loaded = LoadConfig();
+      if (FDoDialogs) {
+        if (FailureRecorded(loaded, FErrorDetail)) Carried += FErrorDetail;
+        LoadFormConfig(FINIFileName, Owner(), true);
+      }
+    }
+  } catch (...) {
+    FErrorDetail = Carried + FErrorDetail;
+    throw;
   }
+  FErrorDetail = Carried + FErrorDetail;
 }
 
 void TTenaxPanel::SaveSequence() {
-  SaveMaster();
-  if (FSaveWholeFormSettings) {
-    SaveFormConfig(FINIFileName, Owner(), false);
-  } else {
-    SaveConfig();
-    if (FDoDialogs) SaveDialogsConfig(true);
+  TWaitBudget budget(*this);
+  // A master file that cannot be written (one an administrator locked) must not cost the user
+  // the state of the form: the state is saved, and the master's failure raised afterwards.
+  std::exception_ptr masterFailure;
+  FErrorDetail.clear();
+  try {
+    SaveMaster();
+  } catch (const Exception&) {
+    masterFailure = std::current_exception();
   }
+  std::string carried = FErrorDetail;
+  try {
+    if (FSaveWholeFormSettings) {
+      SaveFormConfig(FINIFileName, Owner(), false);
+    } else {
+      const bool saved = SaveConfig();
+      if (FDoDialogs) {
+        if (FailureRecorded(saved, FErrorDetail)) carried += FErrorDetail;
+        SaveDialogsConfig(true);
+      }
+    }
+  } catch (...) {
+    FErrorDetail = carried + FErrorDetail;
+    throw;
+  }
+  FErrorDetail = carried + FErrorDetail;
+  if (masterFailure) std::rethrow_exception(masterFailure);
 }
 
 void TTenaxPanel::MainFormActivate(TObject* Sender) {
   if (FirstShow && FAutoSave) {
+    TWaitBudget budget(*this);
+    FErrorDetail.clear();
     LoadMaster();
     FirstShow = false;
-    LoadSequence();
+    LoadSequence(FErrorDetail);
   }
   if (FPrevActivate) FPrevActivate(Sender);
 }
 
 void TTenaxPanel::OwnerFormShow(TObject* Sender) {
-  LoadMaster();
-  if (FAutoSave) LoadSequence();
+  {
+    TWaitBudget budget(*this);
+    FErrorDetail.clear();
+    LoadMaster();
+    if (FAutoSave) LoadSequence(FErrorDetail);
+  }
   if (FPrevShow) FPrevShow(Sender);
 }
 
@@ -169,6 +217,12 @@ void TTenaxPanel::AddUser(const std::string& Name, const std::string& FileName) 
     MessageDlg("Can't add.. No Ini File Name", mtInformation, {mbOK});
     return;
   }
+  // Refused where entered: such a user would not read back from the master file.
+  if (const std::string problem = tenax::state::UserEntryProblem(Name, FileName);
+      !problem.empty()) {
+    MessageDlg("Can't add the user. " + problem, mtError, {mbOK});
+    return;
+  }
   std::vector<std::string> names = FUserNames.ToVector(), files = FUserINIFileNames.ToVector();
   tenax::state::AppendUser(names, files, Name, FileName);
   AssignLines(FUserNames, names);
@@ -176,6 +230,34 @@ void TTenaxPanel::AddUser(const std::string& Name, const std::string& FileName) 
 }
 
 // --- opening and closing the INI file of an operation ---
+
+namespace {
+// A failure that waiting does not mend: no permission, a folder or a FIFO in the file's place,
+// a folder that cannot be made. Another process holding the folder, or the system short of a
+// resource for a moment, may be over a little later.
+bool LastingFailure(int Error) {
+  switch (Error) {
+    case 0:  // no system error behind it: retried, as before
+    case EBUSY:
+    case EAGAIN:
+    case EINTR:
+    case ETXTBSY:
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+      return false;
+    default:
+      return true;
+  }
+}
+}  // namespace
+
+int TTenaxPanel::LockWaitLeft() const {
+  if (!FWaitUntil) return 2000;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      *FWaitUntil - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
 
 bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
                               const std::function<std::string(const Exception&)>& Failure,
@@ -185,6 +267,7 @@ bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
     std::optional<EIniFileDamaged> damaged;
     try {
       FIniFile = std::make_unique<TIniFile>(FileName);
+      FIniFile->SetLockWait(LockWaitLeft());
       try {
         FIniFile->Open();
       } catch (const EIniFileDamaged& e) {
@@ -196,10 +279,12 @@ bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
         return true;
       }
     } catch (const Exception& e) {
+      const int error = FIniFile ? FIniFile->LastError() : 0;
       DiscardIniFile();
       ++Errors;
       FIniOpened = false;
-      if (Errors >= kOpenAttempts) {
+      // Retried while it may go away, within the operation's time for waiting.
+      if (Errors >= kOpenAttempts || LastingFailure(error) || LockWaitLeft() == 0) {
         FErrorDetail = "Error Opening File: " + Failure(e);
         if (FRaiseExceptions) throw;
         return false;
@@ -224,6 +309,7 @@ bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
 }
 
 void TTenaxPanel::DiscardIniFile() {
+  if (FSideFiles.Saving) FinishSideFiles(false);
   if (!FIniFile) return;
   FIniFile->Discard();
   FIniFile.reset();
@@ -233,12 +319,17 @@ void TTenaxPanel::CloseIniFile(bool& Result, int& Errors) {
   if (!FIniFile) return;
   std::unique_ptr<TIniFile> ini = std::move(FIniFile);
   try {
+    ini->SetLockWait(LockWaitLeft());
+    PrepareSideFileCommit(*ini);
     ini->UpdateFile();
   } catch (const Exception& e) {
     // Reported here; the accessor must not retry behind the report when it goes.
     ini->Discard();
+    FinishSideFiles(false);
     ControlFailed(e, Result, Errors);
+    return;
   }
+  FinishSideFiles(true);
 }
 
 void TTenaxPanel::ControlFailed(const Exception& E, bool& Result, int& Errors) {

@@ -6,6 +6,7 @@
 // Stored form descriptions record only properties that differ from their declared defaults
 // (the ...Default constants below). raiseExceptions is declared False but starts True, so a
 // description that leaves it out, as one made with it False does, loads it as True.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "Platform.h"
 #include "ini/IniFiles.h"
 #include "state/Looks.h"
+#include "state/SideFiles.h"
 
 class TSelectF;
 
@@ -92,9 +94,12 @@ class TTenaxPanel : public TPanel {
   void SaveMaster();
   void LoadMaster();
   void SelectUser();
-  // The side file of the rich edit ControlName on form Root, reserved in the open state file.
-  // Besides reserved names it skips files that exist and are not the control's own side file
-  // from before this save: they belong to another state file with the same stem.
+  // The side file of the rich edit ControlName on form Root, reserved in the state file. Within
+  // a save it is a name not in use: neither reserved, nor the one the state file names now, nor
+  // a file that exists (another state file with the same stem has it); the file is created
+  // empty to claim it, and the claim is recorded in the state file at once, so that a save cut
+  // short leaves nothing behind that the next save does not remove. Outside a save it reserves
+  // a free name in the state file directly. No free name raises.
   std::string MakeRichEditFileName(const std::string& Root, const std::string& ControlName);
 
   // --- form-event hooks ---
@@ -118,12 +123,53 @@ class TTenaxPanel : public TPanel {
   // Held by every operation that opens a file. An operation started while another runs on this
   // panel (by a control's event during a restore, or by messages processed in an open loop)
   // gets a file object of its own; the running one gets its own back when the nested one ends.
+  // What an operation, or a whole show or hide sequence, may spend waiting for files that other
+  // processes hold: about two seconds in all, so that a held folder never freezes the window.
+  class TWaitBudget {
+   public:
+    explicit TWaitBudget(TTenaxPanel& Panel) : FPanel(Panel), FOwn(!Panel.FWaitUntil) {
+      if (FOwn) FPanel.FWaitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    }
+    ~TWaitBudget() {
+      if (FOwn) FPanel.FWaitUntil.reset();
+    }
+    TWaitBudget(const TWaitBudget&) = delete;
+    TWaitBudget& operator=(const TWaitBudget&) = delete;
+
+   private:
+    TTenaxPanel& FPanel;
+    bool FOwn;
+  };
+  // Milliseconds left of the running budget (2 s when none runs).
+  int LockWaitLeft() const;
+
+  // The side files of one save: what the state file named before it, what it created and what
+  // it replaces. A save is one unit: a side file is new, under a name not in use, the state
+  // file that names it is committed, and only then is the side file it replaced removed.
+  struct TSideFiles {
+    std::map<std::string, std::string> Before;     // section -> side file the state file named
+    std::vector<std::string> Claimed;              // files this save created
+    std::vector<tenax::state::TRemoval> Replaced;  // side files to remove once committed
+    std::map<std::string, std::string> Written;    // section -> side file this save wrote
+    bool Saving = false;                           // FIniFile is a save's, not a restore's
+    // Claims of saves under way in other processes: kept when the state file is emptied.
+    std::vector<tenax::state::TClaimRecord> Kept;
+  };
+
   class TIniScope {
    public:
-    explicit TIniScope(TTenaxPanel& Panel) : FPanel(Panel), FOuter(std::move(Panel.FIniFile)) {}
+    explicit TIniScope(TTenaxPanel& Panel)
+        : FPanel(Panel),
+          FOuter(std::move(Panel.FIniFile)),
+          FOuterSides(std::move(Panel.FSideFiles)),
+          FBudget(Panel) {
+      FPanel.FSideFiles = {};
+    }
     ~TIniScope() {
       if (FPanel.FIniFile) FPanel.FIniFile->Discard();
+      if (FPanel.FSideFiles.Saving) FPanel.FinishSideFiles(false);
       FPanel.FIniFile = std::move(FOuter);
+      FPanel.FSideFiles = std::move(FOuterSides);
     }
     TIniScope(const TIniScope&) = delete;
     TIniScope& operator=(const TIniScope&) = delete;
@@ -131,10 +177,15 @@ class TTenaxPanel : public TPanel {
    private:
     TTenaxPanel& FPanel;
     std::unique_ptr<TIniFile> FOuter;
+    TSideFiles FOuterSides;
+    TWaitBudget FBudget;
   };
+  // Thrown (no Exception: no guard records it) when a restore finds a side file gone because
+  // another process replaced the state file meanwhile; the restore starts again on the new one.
+  struct TStateReplaced {};
 
   void InstallHooks();
-  void LoadSequence();
+  void LoadSequence(std::string Carried);
   void SaveSequence();
   TPanel* UserNamePanel() const;
   void ShowDesignHint();
@@ -150,10 +201,22 @@ class TTenaxPanel : public TPanel {
   bool OpenIniFile(const std::string& FileName, int& Errors,
                    const std::function<std::string(const Exception&)>& Failure, bool Writing,
                    const std::function<void(TIniFile&)>& Prepare = {});
-  // Commits and frees FIniFile. A failing commit is one more failure of the operation.
+  // Commits and frees FIniFile. A failing commit is one more failure of the operation. Then
+  // the side files: those this save replaced are removed once it is committed, those it
+  // created are removed when it is not.
   void CloseIniFile(bool& Result, int& Errors);
-  // Frees FIniFile without writing anything of what it holds.
+  // Frees FIniFile without writing anything of what it holds; removes the side files it created.
   void DiscardIniFile();
+  void FinishSideFiles(bool Committed);
+  void PrepareSideFileCommit(TIniFile& Ini);
+  // Before a save changes the state file: side files of saves cut short (claims of processes
+  // that are gone) are removed with their records, once the save is committed.
+  void RemoveAbandonedSideFiles(TIniFile& Ini, const std::string& Root);
+  // Empties the state file for a save without LongMemory, keeping the claims of others.
+  void ClearStateFile(TIniFile& Ini);
+  std::string OwnSideFileKey(const std::string& Section) const;
+  void WriteSideFile(const std::string& Root, const std::string& Section, TRichEdit& Edit);
+  void ReadSideFile(const std::string& Section, TRichEdit& Edit);
   void AppendErrorCount(bool Result, int Errors);
   // Called in the handler of one control's failure: raised again with raiseExceptions,
   // otherwise recorded in ErrorDetail and counted.
@@ -168,10 +231,14 @@ class TTenaxPanel : public TPanel {
   void ReadKindKeys(const std::string& Section, TComponent& C, int TrackBarDefault);
   void ReadFontDialog(const std::string& Section, TFontDialog& Dialog);
   void ReleaseSideFile(const std::string& Root, const std::string& Section, TComponent& C);
-  // Notes the side file a rich edit's section names before a save changes the state file: the
-  // one existing file of a candidate's name that MakeRichEditFileName lets the control reuse.
+  // Notes the side file a rich edit's section names before a save changes the state file, or,
+  // when it names none (another panel's save emptied the file), the one this panel last wrote
+  // for it: the file this save replaces.
   void RememberSideFile(TIniFile& Ini, const std::string& Section);
   void RememberSideFiles(TIniFile& Ini, const std::string& Root, TWinControl& Parent);
+  static constexpr int kRestoreAttempts = 3;
+  bool LoadControlsOnce(TWinControl* Parent, bool TopLevel);
+  bool LoadFormConfigOnce(const std::string& FileName, TComponent* Form, bool DialogsOnly);
   bool SaveComponents(const std::string& FileName, TComponent* Form, bool DialogsOnly,
                       bool DeleteFirst, bool ApplyExclusion, TKindOrder Order);
 
@@ -201,7 +268,12 @@ class TTenaxPanel : public TPanel {
   bool FIniOpened = false;
   TFont FScratchFont;
   std::string FSectionName;
-  std::map<std::string, std::string> FSideFilesBefore;  // section -> side file, of the save
+  TSideFiles FSideFiles;  // of the running save
+  // The side file this panel last wrote for each state file and section: kept across saves of
+  // other panels that empty a shared state file.
+  std::map<std::string, std::string> FOwnSideFiles;
+  bool FRestoreAgain = false;  // a restore may start again (TStateReplaced)
+  std::optional<std::chrono::steady_clock::time_point> FWaitUntil;
   TSelectF* FSelectDialog = nullptr;
 
   // The handlers found on the form events when the hooks went in.

@@ -1,25 +1,8 @@
 #include "state/StateRules.h"
 
-#include <filesystem>
-
 namespace tenax::state {
 
 namespace {
-
-// The first n UTF-8 characters of s.
-std::string_view FirstCharacters(std::string_view s, size_t n) {
-  size_t chars = 0;
-  for (size_t i = 0; i < s.size(); ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == n) return s.substr(0, i);
-  return s;
-}
-
-unsigned FirstByte(std::string_view s) {
-  return static_cast<unsigned char>(s.front());
-}
-unsigned LastByte(std::string_view s) {
-  return static_cast<unsigned char>(s.back());
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -276,51 +259,6 @@ void ReadCells(TIniFile& Ini, const std::string& Section, int Cols, int Rows,
     for (int c = 0; c < Cols; ++c)
       for (int r = 0; r < Rows; ++r)
         Cell(c, r, Format.Read(Ini, Section, CellKey(c, r)).value_or(std::string()));
-}
-
-// --- side files ---
-
-std::string_view DirectoryPart(std::string_view Name) {
-  const size_t cut = Name.find_last_of("\\:/");
-  return cut == std::string_view::npos ? std::string_view() : Name.substr(0, cut + 1);
-}
-
-std::string_view FileNamePart(std::string_view Name) {
-  return Name.substr(DirectoryPart(Name).size());
-}
-
-std::string MakeSideFileName(TIniFile& Ini, const std::string& IniFileName,
-                             const std::string& WindowsDir, const std::string& Root,
-                             const std::string& ControlName, const std::string& Previous) {
-  // The number comes from the first and last characters of both names.
-  if (Root.empty() || ControlName.empty())
-    throw Exception("A rich edit without a name (or on a form without one) has no side file");
-  std::string_view stem = FirstCharacters(FileNamePart(IniFileName), 5);
-  stem = stem.substr(0, stem.find('.'));
-  const unsigned base = (7 * LastByte(Root) + 2 * FirstByte(Root) + FirstByte(ControlName) +
-                         11 * LastByte(ControlName)) %
-                        1000;
-  std::string dir(DirectoryPart(IniFileName));
-  if (dir.empty()) dir = WindowsDir;
-  // A file of a candidate's name that this control did not write belongs to another state
-  // file whose name begins alike (the stem has five characters: DayShift.INI and DayShift2.INI
-  // share it): it is taken too, or one user's save would overwrite another's rich text.
-  std::string result(stem);
-  for (unsigned i = 0; i < 1000; ++i) {
-    const std::string candidate = dir + std::string(stem) + std::to_string(base + i) + ".rtf";
-    std::error_code ec;
-    if (candidate != Previous && std::filesystem::is_regular_file(candidate, ec)) continue;
-    if (!Ini.ReadBool(Root + "\\" + candidate, "SAVED", false)) {
-      result = candidate;
-      break;
-    }
-  }
-  Ini.WriteString(Root + "\\" + result, "SAVED", "1");
-  return result;
-}
-
-void ReleaseSideFile(TIniFile& Ini, const std::string& Root, const std::string& Section) {
-  Ini.EraseSection(Root + "\\" + Ini.ReadString(Section, SaveFileKey, ""));
 }
 
 }  // namespace tenax::state

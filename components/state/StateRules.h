@@ -123,24 +123,4 @@ void ReadCells(TIniFile& Ini, const std::string& Section, int Cols, int Rows,
                const std::function<void(int Col, int Row, std::string Text)>& Cell,
                const TValueFormat& Format);
 
-// --- rich-text side files ---
-
-// The directory part of a file name: up to and including its last "\", ":" or "/".
-std::string_view DirectoryPart(std::string_view Name);
-std::string_view FileNamePart(std::string_view Name);
-
-// The side file of the rich text ControlName under root section Root, for the state file
-// IniFileName, reserved in Ini (section Root\<name>, SAVED=1) when this returns: the directory
-// of IniFileName (or WindowsDir when it has none), the first five characters of its file name
-// cut before a ".", and the first number from the control's base number on whose name no
-// reservation stands and no other state file's side file lies (Previous is this control's own
-// side file from before the save, which it may reuse). All 1000 taken: the stem alone.
-// Raises Exception for an empty Root or ControlName (they make the number).
-std::string MakeSideFileName(TIniFile& Ini, const std::string& IniFileName,
-                             const std::string& WindowsDir, const std::string& Root,
-                             const std::string& ControlName, const std::string& Previous);
-// Releases the reservation of the side file Section names (before its section is rewritten),
-// so that the control normally gets its old side file again.
-void ReleaseSideFile(TIniFile& Ini, const std::string& Root, const std::string& Section);
-
 }  // namespace tenax::state

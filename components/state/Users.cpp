@@ -49,10 +49,13 @@ void AppendUser(std::vector<std::string>& Names, std::vector<std::string>& FileN
   FileNames.push_back(FileName);
 }
 
-std::string WithoutBlanks(std::string_view Name) {
-  std::string out(Name);
-  out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
-  return out;
+std::string FileNameFromUserName(std::string_view Name) {
+  std::string file;
+  for (char c : Name)
+    if (c != ' ' && c != '/' && c != '\\' && c != ':') file += c;
+  // ".." would climb out of the folder; a single "." is part of a name.
+  for (size_t at; (at = file.find("..")) != std::string::npos;) file.erase(at, 1);
+  return file;
 }
 
 std::string WithIniExtension(std::string_view FileName) {
@@ -62,7 +65,7 @@ std::string WithIniExtension(std::string_view FileName) {
 }
 
 std::string SuggestedUserFileName(std::string_view Name) {
-  return WithIniExtension(WithoutBlanks(Name));
+  return WithIniExtension(FileNameFromUserName(Name));
 }
 
 }  // namespace tenax::state
@@ -80,15 +83,33 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+// Where a character of an entry would break a file: a line break or other control character
+// (the master file keeps one line per value), or "]" (it ends a section name).
+const char* BadCharacter(std::string_view s) {
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n' || c == '\r') return "a line break";
+    if (u < 0x20 || u == 0x7F) return "a control character";
+    if (c == ']') return "\"]\"";
+  }
+  return nullptr;
+}
 }  // namespace
+
+std::string UserEntryProblem(std::string_view Name, std::string_view FileName) {
+  if (const char* why = BadCharacter(Name))
+    return "A user name cannot hold " + std::string(why) + ".";
+  if (const char* why = BadCharacter(FileName))
+    return "A user's file name cannot hold " + std::string(why) + ".";
+  return {};
+}
 
 std::string UserNameProblem(std::string_view Name, const std::vector<std::string>& Names) {
   if (Name.find_first_not_of(" \t") == std::string_view::npos) return "A user needs a name.";
-  for (const char c : Name) {
+  for (const char c : Name)
     if (c == '/' || c == '\\' || c == ':') return "A user name cannot hold \"/\", \"\\\" or \":\".";
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      return "A user name cannot hold a control character.";
-  }
+  if (std::string problem = UserEntryProblem(Name, {}); !problem.empty()) return problem;
   for (const std::string& n : Names)
     if (SameIgnoringCase(n, Name)) return "There is a user \"" + n + "\" already.";
   return {};

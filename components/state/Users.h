@@ -27,18 +27,25 @@ bool ReadMaster(TIniFile& Ini, const std::string& P, TMasterRecord& Record);
 // Appends a user, first padding the shorter list ("TenaxAll.INI" file names, "Fill" names).
 void AppendUser(std::vector<std::string>& Names, std::vector<std::string>& FileNames,
                 const std::string& Name, const std::string& FileName);
-// The state file a new user's name suggests: the name without blanks, with ".INI" when it
-// holds no "." (the two steps are WithoutBlanks and WithIniExtension).
+// The state file a new user's name suggests: FileNameFromUserName, with ".INI" when it holds
+// no "." (WithIniExtension).
 std::string SuggestedUserFileName(std::string_view Name);
-std::string WithoutBlanks(std::string_view Name);
+// The state file name offered for a user name: the name without blanks, path separators or
+// "..", so that it names a file in the per-user folder.
+std::string FileNameFromUserName(std::string_view Name);
 std::string WithIniExtension(std::string_view FileName);
 
 }  // namespace tenax::state
 
 namespace tenax::state {
 
+// Why Name and FileName cannot be stored as a user, or "" when they can: a line break, another
+// control character or "]" would not read back from the master file or could never name a
+// side file.
+std::string UserEntryProblem(std::string_view Name, std::string_view FileName);
 // Why a name cannot be a new user's ("" when it can): empty or blank, listed already (ASCII case
-// ignored), or holding "/", "\", ":" or a control character, which a file name cannot carry.
+// ignored), holding "/", "\" or ":", which a file name cannot carry, or what UserEntryProblem
+// refuses.
 std::string UserNameProblem(std::string_view Name, const std::vector<std::string>& Names);
 
 }  // namespace tenax::state

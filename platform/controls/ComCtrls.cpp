@@ -25,9 +25,13 @@ TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
   SetHandle(w);
 }
 
-TPageControl* TTabSheet::PageControl() const { return dynamic_cast<TPageControl*>(Parent()); }
+TPageControl* TTabSheet::PageControl() const {
+  return dynamic_cast<TPageControl*>(Parent());
+}
 
-void TTabSheet::SetPageControl(TPageControl* Value) { SetParent(Value); }
+void TTabSheet::SetPageControl(TPageControl* Value) {
+  SetParent(Value);
+}
 
 int TTabSheet::PageIndex() const {
   TPageControl* pc = PageControl();
@@ -47,7 +51,9 @@ void TTabSheet::SetVisible(bool Value) {
   TWinControl::SetVisible(Value);
 }
 
-std::string TTabSheet::GetText() const { return S(Handle()->windowTitle()); }
+std::string TTabSheet::GetText() const {
+  return S(Handle()->windowTitle());
+}
 
 void TTabSheet::SetTextCore(const std::string& Value) {
   Handle()->setWindowTitle(Q(Value));
@@ -88,7 +94,9 @@ void TPageControl::RemoveChildWidget(TControl* Child) {
   TWinControl::RemoveChildWidget(Child);
 }
 
-int TPageControl::PageCount() const { return As<QTabWidget>(this)->count(); }
+int TPageControl::PageCount() const {
+  return As<QTabWidget>(this)->count();
+}
 
 TTabSheet* TPageControl::Pages(int Index) const {
   if (Index < 0 || Index >= PageCount())
@@ -106,7 +114,9 @@ void TPageControl::SetActivePage(TTabSheet* Page) {
   As<QTabWidget>(this)->setCurrentWidget(Page ? Page->Handle() : nullptr);
 }
 
-int TPageControl::ActivePageIndex() const { return As<QTabWidget>(this)->currentIndex(); }
+int TPageControl::ActivePageIndex() const {
+  return As<QTabWidget>(this)->currentIndex();
+}
 
 void TPageControl::SetActivePageIndex(int Value) {
   if (Value >= 0 && Value < PageCount()) SetActivePage(Pages(Value));
@@ -129,14 +139,30 @@ TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
   });
 }
 
-int TTrackBar::Min() const { return As<QSlider>(this)->minimum(); }
-void TTrackBar::SetMin(int Value) { As<QSlider>(this)->setMinimum(Value); }
-int TTrackBar::Max() const { return As<QSlider>(this)->maximum(); }
-void TTrackBar::SetMax(int Value) { As<QSlider>(this)->setMaximum(Value); }
-int TTrackBar::Position() const { return As<QSlider>(this)->value(); }
-void TTrackBar::SetPosition(int Value) { As<QSlider>(this)->setValue(Value); }
-int TTrackBar::Frequency() const { return As<QSlider>(this)->tickInterval(); }
-void TTrackBar::SetFrequency(int Value) { As<QSlider>(this)->setTickInterval(Value); }
+int TTrackBar::Min() const {
+  return As<QSlider>(this)->minimum();
+}
+void TTrackBar::SetMin(int Value) {
+  As<QSlider>(this)->setMinimum(Value);
+}
+int TTrackBar::Max() const {
+  return As<QSlider>(this)->maximum();
+}
+void TTrackBar::SetMax(int Value) {
+  As<QSlider>(this)->setMaximum(Value);
+}
+int TTrackBar::Position() const {
+  return As<QSlider>(this)->value();
+}
+void TTrackBar::SetPosition(int Value) {
+  As<QSlider>(this)->setValue(Value);
+}
+int TTrackBar::Frequency() const {
+  return As<QSlider>(this)->tickInterval();
+}
+void TTrackBar::SetFrequency(int Value) {
+  As<QSlider>(this)->setTickInterval(Value);
+}
 
 TTrackBarOrientation TTrackBar::Orientation() const {
   return As<QSlider>(this)->orientation() == Qt::Horizontal ? trHorizontal : trVertical;
@@ -282,7 +308,9 @@ TCustomRichEdit::TCustomRichEdit(TComponent* AOwner)
 
 TCustomRichEdit::~TCustomRichEdit() = default;
 
-std::string TCustomRichEdit::GetText() const { return S(As<QTextEdit>(this)->toPlainText()); }
+std::string TCustomRichEdit::GetText() const {
+  return S(As<QTextEdit>(this)->toPlainText());
+}
 
 void TCustomRichEdit::SetTextCore(const std::string& Value) {
   As<QTextEdit>(this)->setPlainText(Q(Value));
@@ -298,7 +326,9 @@ void TCustomRichEdit::ApplyFont() {
   w->mergeCurrentCharFormat(f);
 }
 
-int TCustomRichEdit::SelStart() const { return As<QTextEdit>(this)->textCursor().selectionStart(); }
+int TCustomRichEdit::SelStart() const {
+  return As<QTextEdit>(this)->textCursor().selectionStart();
+}
 
 void TCustomRichEdit::SetSelStart(int Value) {
   auto* w = As<QTextEdit>(this);
@@ -322,7 +352,9 @@ void TCustomRichEdit::SetSelLength(int Value) {
   w->setTextCursor(c);
 }
 
-void TCustomRichEdit::SelectAll() { As<QTextEdit>(this)->selectAll(); }
+void TCustomRichEdit::SelectAll() {
+  As<QTextEdit>(this)->selectAll();
+}
 
 void TTextAttributes::Assign(const TPersistent& Source) {
   auto* font = dynamic_cast<const TFont*>(&Source);
@@ -332,8 +364,7 @@ void TTextAttributes::Assign(const TPersistent& Source) {
   f.setForeground(ToQColor(font->Color()));
   auto* w = static_cast<QTextEdit*>(FOwner.Handle());
   QTextCursor c = w->textCursor();
-  if (c.hasSelection())
-    c.mergeCharFormat(f);
+  if (c.hasSelection()) c.mergeCharFormat(f);
   w->mergeCurrentCharFormat(f);
 }
 

@@ -498,6 +498,13 @@ bool IniDocument::SectionHasKeys(std::string_view section) {
   return s && s->KeyLines > 0;
 }
 
+std::vector<std::string> IniDocument::SectionNames() const {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < FSections.Size(); ++i)
+    if (FSections[i].Live) names.emplace_back(FSections[i].Name());
+  return names;
+}
+
 void IniDocument::Clear() {
   FLastFound = nullptr;
   FSections.Clear();
@@ -519,7 +526,9 @@ void IniDocument::Clear() {
 
 // --- committing ---
 
-void IniDocument::ReplaceOnCommit() { FCleared = true; }
+void IniDocument::ReplaceOnCommit() {
+  FCleared = true;
+}
 
 bool IniDocument::IsTouched(std::string_view name) {
   if (const Section* first = FindSection(name); first && first->Touched) return true;

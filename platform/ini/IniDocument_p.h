@@ -98,6 +98,8 @@ class IniDocument {
   // Removes the first section of that name with all its lines; false when there is none.
   bool EraseSection(std::string_view section);
   bool SectionHasKeys(std::string_view section);
+  // The names of the sections, in file order.
+  std::vector<std::string> SectionNames() const;
   // Drops every line, and at the next merge every section of the file on disk; what is written
   // next is a new file (LF line ends, no byte-order mark).
   void Clear();

@@ -19,7 +19,7 @@ using tenax::ini::TrimBlanks;
 
 namespace {
 
-// How long a commit waits for another process's commit in the same folder.
+// How long a commit waits for another process's commit in the same folder, unless told.
 constexpr int kLockWaitMs = 10000;
 constexpr std::size_t kMaxValueChars = 1023;
 
@@ -45,7 +45,9 @@ std::size_t FirstLineBreak(std::string_view s) {
   return i;
 }
 
-bool HasLineBreak(std::string_view s) { return FirstLineBreak(s) != s.size(); }
+bool HasLineBreak(std::string_view s) {
+  return FirstLineBreak(s) != s.size();
+}
 
 // The refusals keep every name readable back as written.
 void CheckSectionName(std::string_view section, const std::string& file) {
@@ -184,13 +186,16 @@ struct TIniFile::TState {
   bool FailureRaised = false;  // UpdateFile raised for exactly the changes still pending
   bool Discarded = false;      // the owner gave up its changes: nothing more is written
   std::string Damage;          // why a file that is there was not read (too large), or ""
+  int LastError = 0;           // errno of the last failure raised
+  int LockWaitMs = kLockWaitMs;
+  std::function<void()> OnReplaced;
 };
 
 TIniFile::TIniFile(const std::string& FileName)
     : FFileName(FileName), F(std::make_unique<TState>()) {
   F->Path = ExpandIniFileName(FileName);
-  // A relative name is taken against the current folder once, so that the read and the commit
-  // of one accessor meet the same file.
+  // Only a per-user folder that is itself relative (no home folder) leaves a relative path: it
+  // is taken against the current folder once, so that the read and the commit meet one file.
   if (!F->Path.empty() && F->Path[0] != '/') {
     if (char* cwd = getcwd(nullptr, 0)) {
       F->Path = std::string(cwd) + "/" + F->Path;
@@ -213,6 +218,7 @@ TIniFile::~TIniFile() {
 }
 
 void TIniFile::RaiseWriteError(int Error) {
+  F->LastError = Error;
   throw EIniFileException("Unable to write to " + FFileName, strerror(Error));
 }
 
@@ -299,7 +305,10 @@ bool TIniFile::SectionExists(const std::string& Section) {
 
 void TIniFile::Open() {
   Load();
-  if (F->LoadError) throw EFOpenError(FFileName);
+  if (F->LoadError) {
+    F->LastError = F->LoadError;
+    throw EFOpenError(FFileName);
+  }
   if (!F->Damage.empty()) throw EIniFileDamaged(F->Damage);
 }
 
@@ -314,7 +323,39 @@ void TIniFile::Clear() {
   F->FailureRaised = false;
 }
 
-void TIniFile::Discard() { F->Discarded = true; }
+void TIniFile::Discard() {
+  F->Discarded = true;
+}
+
+void TIniFile::ReadSections(TStrings& Strings) {
+  Load();
+  Strings.BeginUpdate();
+  Strings.Clear();
+  for (const std::string& name : F->Doc.SectionNames()) Strings.Add(name);
+  Strings.EndUpdate();
+}
+
+bool TIniFile::ChangedOnDisk() {
+  Load();
+  std::string target;
+  if (tenax::ini::ResolveTarget(F->Path, target) != 0) return true;
+  FileBytes fresh = tenax::ini::ReadIniBytes(target, MaxIniFileBytes);
+  if (fresh.Error || fresh.TooLarge) return true;
+  return fresh.Exists != F->DiskExists || fresh.Bytes.size() != F->BaseSize ||
+         BytesHash(fresh.Bytes) != F->BaseHash;
+}
+
+void TIniFile::OnReplaced(std::function<void()> Action) {
+  F->OnReplaced = std::move(Action);
+}
+
+int TIniFile::LastError() const {
+  return F->LastError;
+}
+
+void TIniFile::SetLockWait(int Milliseconds) {
+  F->LockWaitMs = Milliseconds < 0 ? 0 : Milliseconds;
+}
 
 void TIniFile::UpdateFile() {
   if (!F->Loaded || !F->Doc.Dirty() || F->Discarded) return;
@@ -330,7 +371,7 @@ void TIniFile::Commit() {
   std::string target;
   if (int e = tenax::ini::ResolveTarget(F->Path, target)) RaiseWriteError(e);
   FolderLock lock;
-  if (int e = lock.Acquire(tenax::ini::DirName(target), kLockWaitMs)) RaiseWriteError(e);
+  if (int e = lock.Acquire(tenax::ini::DirName(target), F->LockWaitMs)) RaiseWriteError(e);
   FileBytes fresh = tenax::ini::ReadIniBytes(target, MaxIniFileBytes);
   if (fresh.Error) RaiseWriteError(fresh.Error);
   const std::size_t freshHash = BytesHash(fresh.Bytes);
@@ -346,7 +387,8 @@ void TIniFile::Commit() {
   }
   std::string out = F->Doc.Serialize();
   if (fresh.TooLarge || (fresh.Exists ? out != fresh.Bytes : !out.empty())) {
-    if (int e = tenax::ini::ReplaceFile(target, out, lock)) RaiseWriteError(e);
+    if (int e = tenax::ini::ReplaceFile(target, out, lock, F->OnReplaced)) RaiseWriteError(e);
+    F->OnReplaced = nullptr;
     F->DiskExists = true;
     F->BaseSize = out.size();
     F->BaseHash = BytesHash(out);
@@ -379,7 +421,7 @@ void SetWindowsDirectory(const std::string& Dir) {
 }
 
 std::string ExpandIniFileName(const std::string& FileName) {
-  if (FileName.find_first_of("\\:/") != std::string::npos) return FileName;
+  if (!FileName.empty() && FileName[0] == '/') return FileName;
   return GetWindowsDirectory() + FileName;
 }
 

@@ -20,7 +20,8 @@
 //    there goes to the commit error handler (SetIniCommitErrorHandler, stderr by default) and the
 //    pending changes are lost; the file keeps its previous contents. When UpdateFile has already
 //    raised the error for exactly the changes still pending, it is not reported a second time.
-//  - A commit takes an advisory lock on the file's folder, reads the file afresh, merges by
+//  - A commit takes an advisory lock on the file's folder (waiting at most SetLockWait), reads the
+//  file afresh, merges by
 //    section (sections this accessor changed or erased are taken from it, all other sections,
 //    and the text before the first section, from the file as it is now), writes a temporary file
 //    in the same folder, flushes it, gives it the old file's permissions and renames it over the
@@ -107,6 +108,22 @@ class TIniFile : public TObject {
   // whatever other processes wrote meanwhile, as a new file (LF line ends, no byte-order mark).
   // The old file stays until that commit.
   void Clear();
+  // The names of the file's sections, in file order, into Strings (emptied first).
+  void ReadSections(TStrings& Strings);
+  // True when the file on disk is no longer the one this accessor read or last committed:
+  // another process replaced it meanwhile. Reads the file.
+  bool ChangedOnDisk();
+  // The system's error code (errno) behind the last failure this accessor raised, or 0. Tells
+  // a failure that may go away (EBUSY: another process holds the folder) from one that cannot.
+  int LastError() const;
+  // How long a commit waits for another process's commit in the same folder; 10 s unless set.
+  // An owner that bounds a whole operation passes what is left of its time.
+  void SetLockWait(int Milliseconds);
+  // Runs Action in the next commit that replaces the file, under the folder lock, right after
+  // the new file took the old one's place: for files that go together with the old contents,
+  // so that a process killed at any moment leaves them only with the contents that name them.
+  // Action must not throw.
+  void OnReplaced(std::function<void()> Action);
   // Commits pending changes now (see above); does nothing when nothing is pending.
   void UpdateFile();
   // Gives up the pending changes of an operation that did not complete: from now on nothing
@@ -129,8 +146,9 @@ class TIniFile : public TObject {
 std::string GetWindowsDirectory();
 // Redirects GetWindowsDirectory (tests); "" restores the default. A "/" is appended if missing.
 void SetWindowsDirectory(const std::string& Dir);
-// The file-name rule: a name holding "\", ":" or "/" is a path used as given (relative to the
-// current folder); any other name is that file in GetWindowsDirectory().
+// The file-name rule: an absolute path is used as given; any other name, a relative path
+// included, is taken in GetWindowsDirectory(), never in the current folder (which depends on how
+// the application was started).
 std::string ExpandIniFileName(const std::string& FileName);
 // Deletes the file the rule names; false when it could not (a missing file included).
 bool DeleteIniFile(const std::string& FileName);

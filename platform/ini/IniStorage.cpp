@@ -1,11 +1,15 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <string_view>
 
 #include "ini/IniStorage_p.h"
 
@@ -40,6 +44,27 @@ int MakeDirs(const std::string& dir) {
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return errno;
   if (stat(dir.c_str(), &st) != 0) return errno;
   return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// Temporary files of writers killed midway. The fixed name is removed before each use; the
+// per-process ones (written without the folder lock) go once their process is gone.
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const std::string_view prefix = ".tenax-ini-";
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    const bool temporary = name.size() > 4 && name.substr(name.size() - 4) == ".tmp";
+    const bool probe = name.size() > 6 && name.substr(name.size() - 6) == ".probe";
+    if (!temporary && !probe) continue;
+    char* end = nullptr;
+    const long pid = strtol(e->d_name + prefix.size(), &end, 10);
+    if (pid <= 0 || !end || *end != '-') continue;
+    if (pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
 }
 
 unsigned long NextSerial() {
@@ -175,7 +200,8 @@ int FolderLock::Acquire(const std::string& dir, int waitMs) {
   }
 }
 
-int ReplaceFile(const std::string& target, const std::string& bytes, const FolderLock& lock) {
+int ReplaceFile(const std::string& target, const std::string& bytes, const FolderLock& lock,
+                const std::function<void()>& afterRename) {
   const std::string dir = DirName(target);
   struct stat old;
   const bool hadOld = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -187,6 +213,7 @@ int ReplaceFile(const std::string& target, const std::string& bytes, const Folde
     // serves, and a writer killed midway leaves at most that one file behind.
     tmp = dir + "/.tenax-ini.tmp";
     unlink(tmp.c_str());
+    RemoveStaleTemporaries(dir);
     fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } else {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -216,6 +243,7 @@ int ReplaceFile(const std::string& target, const std::string& bytes, const Folde
   fd = -1;
   if (e) return fail(e);
   if (rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
+  if (afterRename) afterRename();
   // The rename itself reaches the disk with the folder.
   if (lock.Fd() >= 0) {
     fsync(lock.Fd());

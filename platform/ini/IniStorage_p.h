@@ -1,6 +1,7 @@
 #pragma once
 // The INI accessor's file operations on POSIX. Each returns 0 or an errno value; TIniFile turns
 // failures into "Unable to write to %s".
+#include <functional>
 #include <string>
 
 namespace tenax::ini {
@@ -49,6 +50,8 @@ class FolderLock {
 // Replaces Target with Bytes atomically: a temporary file in the same folder, flushed to disk,
 // given the old file's permissions and owner, renamed over the target, and the folder flushed.
 // On failure the target is untouched and the temporary file removed.
-int ReplaceFile(const std::string& target, const std::string& bytes, const FolderLock& lock);
+// AfterRename, when given, runs right after the rename, before the folder is flushed.
+int ReplaceFile(const std::string& target, const std::string& bytes, const FolderLock& lock,
+                const std::function<void()>& afterRename = {});
 
 }  // namespace tenax::ini

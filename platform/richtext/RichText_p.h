@@ -32,8 +32,9 @@ void ReadRtf(std::string_view Rtf, QTextDocument& Document);
 bool LooksLikeRtf(std::string_view Bytes);
 
 // A side file holds state as a state file does and is replaced as atomically: written to a
-// temporary file in its folder under the folder's lock and renamed over it, so a process killed
-// while saving leaves the old contents or the new, never a part. Raises EFCreateError.
+// temporary file in its folder, named after the process, and renamed over it, so a process
+// killed while saving leaves the old contents or the new, never a part. It takes no folder lock:
+// a folder that another process holds does not hold up a save. Raises EFCreateError.
 void WriteSideFile(const std::string& FileName, const std::string& Bytes);
 // The bytes of a side file; a file larger than MaxRtfBytes is refused (Exception) before it is
 // read into memory, and anything but a readable regular file raises EFOpenError.

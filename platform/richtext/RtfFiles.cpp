@@ -8,16 +8,13 @@
 
 namespace richtext {
 
-namespace {
-constexpr int kSideFileLockWaitMs = 10000;
-}
-
 void WriteSideFile(const std::string& FileName, const std::string& Bytes) {
+  // No folder lock: the temporary file is named after the process, so a folder that another
+  // process holds does not hold up a save.
   std::string target;
-  tenax::ini::FolderLock lock;
+  const tenax::ini::FolderLock unlocked;
   if (tenax::ini::ResolveTarget(FileName, target) != 0 ||
-      lock.Acquire(tenax::ini::DirName(target), kSideFileLockWaitMs) != 0 ||
-      tenax::ini::ReplaceFile(target, Bytes, lock) != 0)
+      tenax::ini::ReplaceFile(target, Bytes, unlocked) != 0)
     throw EFCreateError(FileName);
 }
 

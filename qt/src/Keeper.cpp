@@ -13,6 +13,7 @@
 
 #include "UserList.h"
 #include "WidgetState.h"
+#include "state/SideFiles.h"
 #include "state/StateRules.h"
 
 namespace Tenax {
@@ -38,6 +39,8 @@ QString toString(NotKept Reason) {
 }
 
 namespace {
+
+namespace st = tenax::state;
 
 // SIGTERM and SIGINT reach the event loop through a pipe: the handler only writes a byte, and
 // the keepers save and the application quits when the loop reads it.
@@ -192,14 +195,29 @@ struct Keeper::Impl : QObject {
       } catch (const EIniFileDamaged&) {
         // Too large to be ours: replaced whole below.
       }
-      detail::SaveContext ctx{ini.FileName(), name, {}};
+      detail::SaveContext ctx{ini.FileName(), name, {}, {}, {}};
+      // Claims end with the save, committed or not; a save cut short leaves its claimed files
+      // recorded, and the next save removes them.
+      struct EndClaims {
+        const detail::SaveContext& c;
+        ~EndClaims() {
+          for (const std::string& path : c.claimed) st::EndClaim(path);
+        }
+      } endClaims{ctx};
       detail::RememberSideFiles(ini, w, ctx);
+      // Side files of saves cut short go with this save; claims of saves under way elsewhere
+      // stay, also in the file emptied.
+      st::TAbandoned abandoned = st::FindAbandonedSideFiles(ini, ctx.stateFile, name);
+      ctx.replaced = std::move(abandoned.Replaced);
       // The file is this keeper's: replaced whole, so nothing of a widget gone stays in it.
       ini.Clear();
+      st::KeepClaims(ini, abandoned.Kept);
       ini.WriteString(name, "SAVED", "1");
       if (window->isWindow()) detail::SaveWindowGeometry(window, ini, name);
       ok = detail::SaveKept(ini, w, ctx, lastSkipped, LooksKept());
       try {
+        // The side files replaced go in the instant the state file naming others is committed.
+        st::RemoveOnCommit(ini, ctx.replaced);
         ini.UpdateFile();
       } catch (...) {
         ini.Discard();

@@ -49,6 +49,7 @@
 #include "graphics/GraphicsQt_p.h"
 #include "richtext/RichText_p.h"
 #include "state/Looks.h"
+#include "state/SideFiles.h"
 #include "state/StateRules.h"
 
 namespace Tenax::detail {
@@ -580,21 +581,37 @@ Apply ReadTable(const Reader& r, QObject* o) {
 
 // --- rich and plain texts ---
 
+// How long claiming a side file waits for another process's commit: as long as a state
+// file's own commit.
+constexpr int kClaimLockWaitMs = 10000;
+
 void SaveRichText(const Writer& w, QObject* o, SaveContext& ctx, const Kept& k) {
   auto* e = static_cast<QTextEdit*>(o);
   const auto before = ctx.previousSideFiles.find(k.section);
+  const std::string previous =
+      before == ctx.previousSideFiles.end() ? std::string() : before->second;
+  // A save is one unit with its side files: the text goes to a new file under a claimed name,
+  // and the one the state file named before goes once the state file is committed.
+  st::RecordReplacedSideFile(w.ini, ctx.stateFile, ctx.root, previous, ctx.replaced);
   const std::string file =
-      st::MakeSideFileName(w.ini, ctx.stateFile, GetWindowsDirectory(), ctx.root, k.path,
-                           before == ctx.previousSideFiles.end() ? std::string() : before->second);
+      st::ClaimSideFile(w.ini, ctx.stateFile, ctx.root, k.path, previous, kClaimLockWaitMs);
+  ctx.claimed.push_back(st::SideFilePath(file));
+  // A file that cannot be written stays claimed, with its record, until the next save.
+  richtext::WriteSideFile(st::SideFilePath(file), richtext::WriteRtf(*e->document()));
   w.word(st::SaveFileKey, file);
-  richtext::WriteSideFile(file, richtext::WriteRtf(*e->document()));
+  st::RecordWrittenSideFile(w.ini, ctx.root, file);
 }
 
 Apply ReadRichText(const Reader& r, QObject* o) {
   auto* e = static_cast<QTextEdit*>(o);
   const std::string file = r.word(st::SaveFileKey);
   if (file.empty()) return {};
-  auto bytes = std::make_shared<std::string>(richtext::ReadSideFile(file));
+  // A state file names side files in its own folder only; any other file (an edited state
+  // file naming /etc/passwd or ../x) is never read.
+  if (!st::InSideFileFolder(file, r.ini.FileName()))
+    throw st::EStateValue("Side file refused: " + file + " is not in the folder of " +
+                          r.ini.FileName());
+  auto bytes = std::make_shared<std::string>(richtext::ReadSideFile(st::SideFilePath(file)));
   return [e, bytes] {
     // The reader refuses a text before it touches the document.
     if (richtext::LooksLikeRtf(*bytes))

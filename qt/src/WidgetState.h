@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ini/IniFiles.h"
+#include "state/SideFiles.h"
 #include "tenax/Keeper.h"
 
 namespace Tenax::detail {
@@ -51,6 +52,8 @@ struct SaveContext {
   std::string stateFile;  // the state file's full name: its folder holds the side files
   std::string root;       // the root section
   std::map<std::string, std::string> previousSideFiles;  // section -> side file before the save
+  std::vector<std::string> claimed;              // side files this save created (their paths)
+  std::vector<tenax::state::TRemoval> replaced;  // side files to remove once committed
 };
 
 // Before the state file is emptied: the side files the kept rich texts named.

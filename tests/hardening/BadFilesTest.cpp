@@ -65,15 +65,19 @@ struct BadFiles : ::testing::Test {
     ASSERT_TRUE(f.Panel().SaveConfig()) << f.Panel().ErrorDetail();
     EXPECT_EQ(f.Panel().ErrorDetail(), "");
     std::string after = ReadAll(State());
-    const std::string side = TIniFile("TenaxAll.INI").ReadString("Form1\\RichEdit1", "SAVEFILE", "");
+    const std::string side =
+        TIniFile("TenaxAll.INI").ReadString("Form1\\RichEdit1", "SAVEFILE", "");
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
       if (e.path().filename() != "Master.INI") std::filesystem::remove_all(e.path());
     ASSERT_TRUE(f.Panel().SaveConfig());
-    const std::string fresh = TIniFile("TenaxAll.INI").ReadString("Form1\\RichEdit1", "SAVEFILE", "");
+    const std::string fresh =
+        TIniFile("TenaxAll.INI").ReadString("Form1\\RichEdit1", "SAVEFILE", "");
     for (size_t at = 0; !side.empty() && (at = after.find(side, at)) != std::string::npos;
          at += fresh.size())
       after.replace(at, side.size(), fresh);
-    EXPECT_TRUE(after == ReadAll(State())) << "the save kept something of the bad file";
+    // The records of side files to remove (the replaced one) are the save's own.
+    EXPECT_TRUE(WithoutSideFileNames(after, false) == WithoutSideFileNames(ReadAll(State()), false))
+        << "the save kept something of the bad file";
   }
 };
 
@@ -104,12 +108,10 @@ TEST_F(BadFiles, StateFiles) {
   const std::string notSaved = "Not SavedNo. Errors : 0.  ";
   const std::string side = "Form1\\RichEdit1";
   const StateCase cases[] = {
-      {"random bytes", [](const BadFiles& t) { WriteAll(t.State(), RandomBytes(1 << 20, 1)); },
-       0, notSaved},
+      {"random bytes", [](const BadFiles& t) { WriteAll(t.State(), RandomBytes(1 << 20, 1)); }, 0,
+       notSaved},
       {"a binary file",
-       [](const BadFiles& t) {
-         WriteAll(t.State(), ReadAll("/proc/self/exe").substr(0, 4 << 20));
-       },
+       [](const BadFiles& t) { WriteAll(t.State(), ReadAll("/proc/self/exe").substr(0, 4 << 20)); },
        0, notSaved},
       {"a good file with random bytes after it",
        [](const BadFiles& t) { WriteAll(t.State(), t.good + RandomBytes(1 << 20, 2)); }, kSaved,
@@ -126,29 +128,30 @@ TEST_F(BadFiles, StateFiles) {
       {"lines of a megabyte",
        [](const BadFiles& t) {
          const std::string mega(1 << 20, 'x');
-         WriteAll(t.State(), mega + "\n" + WithValue(t.good, "Form1\\Memo1", "LINE3", mega) +
-                                 "[" + mega + "]\n" + mega + "=" + mega + "\n");
+         WriteAll(t.State(), mega + "\n" + WithValue(t.good, "Form1\\Memo1", "LINE3", mega) + "[" +
+                                 mega + "]\n" + mega + "=" + mega + "\n");
        },
        -1, ""},
       {"thousands of duplicate sections",
        [](const BadFiles& t) {
          std::string dups;
-         for (int i = 0; i < 5000; ++i) dups += "[form1\\EDIT1]\nSAVED=1\nTEXT=dup\n[Form1]\nSAVED=0\n";
+         for (int i = 0; i < 5000; ++i)
+           dups += "[form1\\EDIT1]\nSAVED=1\nTEXT=dup\n[Form1]\nSAVED=0\n";
          WriteAll(t.State(), t.good + dups);
        },
        kSaved, ""},
       {"values that are no numbers",
        [](const BadFiles& t) {
          std::string s = t.good;
-         for (const auto& [section, key] : std::vector<std::pair<std::string, std::string>>{
-                  {"Form1\\Memo1", "COUNT"},
-                  {"Form1\\ComboBox1", "ITEMINDEX"},
-                  {"Form1\\StringGrid1", "COLCOUNT"},
-                  {"Form1\\StringGrid1", "ROWCOUNT"},
-                  {"Form1\\ListBox1", "SELCOUNT"},
-                  {"Form1\\ListBox2", "ITEMINDEX"},
-                  {"Form1\\Edit1\\Font", "HEIGHT"},
-                  {"Form1\\Edit1", "COLOR"}})
+         for (const auto& [section, key] :
+              std::vector<std::pair<std::string, std::string>>{{"Form1\\Memo1", "COUNT"},
+                                                               {"Form1\\ComboBox1", "ITEMINDEX"},
+                                                               {"Form1\\StringGrid1", "COLCOUNT"},
+                                                               {"Form1\\StringGrid1", "ROWCOUNT"},
+                                                               {"Form1\\ListBox1", "SELCOUNT"},
+                                                               {"Form1\\ListBox2", "ITEMINDEX"},
+                                                               {"Form1\\Edit1\\Font", "HEIGHT"},
+                                                               {"Form1\\Edit1", "COLOR"}})
            s = WithValue(s, section, key, "12abc");
          WriteAll(t.State(), s);
        },
@@ -157,17 +160,21 @@ TEST_F(BadFiles, StateFiles) {
        [](const BadFiles& t) {
          WriteAll(t.State(), WithValue(t.good, "Form1\\RichEdit1", "SAVEFILE", t.dir.Path()));
        },
-       -1, "Exception: Cannot open file $;   No. Errors : 1.  "},
+       -1,
+       "Exception: Side file refused: $ is not in the folder of TenaxAll.INI;   No. Errors : 1.  "},
       {"SAVEFILE naming a missing file",
        [](const BadFiles& t) {
-         WriteAll(t.State(), WithValue(t.good, "Form1\\RichEdit1", "SAVEFILE", t.dir.File("gone.rtf")));
+         WriteAll(t.State(),
+                  WithValue(t.good, "Form1\\RichEdit1", "SAVEFILE", t.dir.File("gone.rtf")));
        },
        -1, "Exception: Cannot open file $/gone.rtf;   No. Errors : 1.  "},
       {"SAVEFILE naming a device that never ends",
        [](const BadFiles& t) {
          WriteAll(t.State(), WithValue(t.good, "Form1\\RichEdit1", "SAVEFILE", "/dev/zero"));
        },
-       -1, "Exception: Cannot open file /dev/zero;   No. Errors : 1.  "},
+       -1,
+       "Exception: Side file refused: /dev/zero is not in the folder of TenaxAll.INI;   "
+       "No. Errors : 1.  "},
       {"SAVEFILE naming a pipe nobody writes",
        [](const BadFiles& t) {
          mkfifo((t.dir.Path() / "fifo").c_str(), 0600);
@@ -302,8 +309,7 @@ TEST_F(BadFiles, MasterFiles) {
   const MasterCase cases[] = {
       {"random bytes", [](const BadFiles&) { return RandomBytes(1 << 20, 3); }, before, 0, ""},
       {"a binary file",
-       [](const BadFiles&) { return ReadAll("/proc/self/exe").substr(0, 4 << 20); }, before, 0,
-       ""},
+       [](const BadFiles&) { return ReadAll("/proc/self/exe").substr(0, 4 << 20); }, before, 0, ""},
       {"a USERINDEX of 2^31",
        [&](const BadFiles& t) { return WithValue(t.goodMaster, p, "USERINDEX", "2147483648"); },
        before, 0, ""},
@@ -318,7 +324,9 @@ TEST_F(BadFiles, MasterFiles) {
        before, 0, ""},
       {"a count that is no number",
        [&](const BadFiles& t) { return WithValue(t.goodMaster, p + "\\USERNAMES", "COUNT", "2x"); },
-       {}, 0, ""},
+       {},
+       0,
+       ""},
       {"duplicate sections",
        [&](const BadFiles& t) {
          std::string dups;

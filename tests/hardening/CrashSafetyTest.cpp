@@ -111,7 +111,8 @@ TEST(CrashSafety, KilledWhileSavingLeavesTheLastSaveOrTheNextWhole) {
     std::vector<std::string> lines;
     std::string partial;
     const bool reported = ReadLines(fd, 2 + random() % 3, lines, partial);
-    if (reported) std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+    // Up to 60 ms: a save that holds rich text commits twice (its claim, then the state).
+    if (reported) std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -133,13 +134,12 @@ TEST(CrashSafety, KilledWhileSavingLeavesTheLastSaveOrTheNextWhole) {
     ASSERT_NO_THROW(f.Panel().LoadConfig()) << "kill " << kills;
     const int state = f.Generation();
     EXPECT_EQ(f.Panel().ErrorDetail(), state == 0 ? "Not SavedNo. Errors : 0.  " : "");
-    // The master file is saved first, the rich edit's side file before the state file.
+    // The master file is saved first; the rich text always comes from the same save as the rest.
     EXPECT_TRUE(state == completed || state == completed + 1) << state << " after " << completed;
     EXPECT_TRUE(master == state || master == state + 1 || (completed == 0 && master == -1))
         << master << " with state " << state;
     if (state > 0) {
-      EXPECT_TRUE(f.RichGeneration() == state || f.RichGeneration() == state + 1)
-          << f.RichGeneration() << " with state " << state;
+      EXPECT_EQ(f.RichGeneration(), state) << "kill " << kills;
     }
 
     // Whole files: saving what was restored gives the same bytes again.
@@ -150,18 +150,69 @@ TEST(CrashSafety, KilledWhileSavingLeavesTheLastSaveOrTheNextWhole) {
       SetMasterGeneration(f, master);
       f.Panel().SaveMaster();
       f.Panel().SaveConfig();
-      EXPECT_EQ(ReadAll(dir.Path() / "TenaxAll.INI"), stateBytes);
+      // Each save writes its rich text under a name not in use: the names differ.
+      EXPECT_EQ(WithoutSideFileNames(ReadAll(dir.Path() / "TenaxAll.INI"), true),
+                WithoutSideFileNames(stateBytes, true));
       EXPECT_EQ(ReadAll(dir.Path() / kMaster), masterBytes);
     }
     last = std::max(state, 0);
     // Nothing piles up: the files, and at most the one temporary file of a commit cut short.
     int files = 0;
+    std::string names;
     for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
-      (void)e;
+      names += e.path().filename().string() + " ";
       ++files;
     }
-    EXPECT_LE(files, 4);
+    EXPECT_LE(files, 4) << names;
   }
   RecordProperty("saves", last);
+  SetWindowsDirectory("");
+}
+
+// Two processes saving the same state file at once: every restore in between, and the one after
+// both were killed, gets one save whole, its rich text included.
+TEST(CrashSafety, TwoProcessesSavingAtOnceNeverMixTheirSaves) {
+  TempDir dir;
+  SetWindowsDirectory(dir.Path().string());
+  int fd[2] = {-1, -1};
+  pid_t pid[2];
+  std::vector<std::string> lines[2];
+  std::string partial[2];
+  for (int c = 0; c < 2; ++c) {
+    pid[c] = StartSaver(dir.Path().string(), &fd[c]);
+    ASSERT_GT(pid[c], 0);
+  }
+  int whole = 0;
+  for (int round = 0; round < 20; ++round) {
+    // Each child has completed one more save since the last restore (its reports say so).
+    bool reported = true;
+    for (int c = 0; c < 2; ++c)
+      reported = reported && ReadLines(fd[c], lines[c].size() + 1, lines[c], partial[c]);
+    if (!reported) break;
+    StateForm f;
+    Prepare(f);
+    f.Panel().SetraiseExceptions(false);
+    // A restore that meets a save replacing the file may fail (recorded); one that reports
+    // nothing wrong has one save whole.
+    if (!f.Panel().LoadConfig() || !f.Panel().ErrorDetail().empty()) continue;
+    const int state = f.Generation();
+    EXPECT_GT(state, 0) << "round " << round;
+    EXPECT_EQ(f.RichGeneration(), state) << "round " << round;
+    ++whole;
+  }
+  for (int c = 0; c < 2; ++c) {
+    kill(pid[c], SIGKILL);
+    int status = 0;
+    waitpid(pid[c], &status, 0);
+    close(fd[c]);
+    EXPECT_GE(lines[c].size(), 20u) << "a saver ended before it reported its saves";
+  }
+  EXPECT_GT(whole, 0) << "no restore got through";
+  StateForm f;
+  Prepare(f);
+  ASSERT_NO_THROW(f.Panel().LoadConfig());
+  const int state = f.Generation();
+  EXPECT_GT(state, 0);
+  EXPECT_EQ(f.RichGeneration(), state);
   SetWindowsDirectory("");
 }

@@ -19,7 +19,9 @@ T* Add(TForm* form, TWinControl* parent, const std::string& name) {
   return c;
 }
 
-std::string Tag(int g) { return "gen " + std::to_string(g); }
+std::string Tag(int g) {
+  return "gen " + std::to_string(g);
+}
 
 // The number after "gen " at the start of Text, or -1.
 int TagOf(const std::string& text) {
@@ -64,7 +66,9 @@ StateForm::StateForm(bool RaiseExceptions) {
   SetGeneration(0);
 }
 
-StateForm::~StateForm() { TComponent::Free(FForm); }
+StateForm::~StateForm() {
+  TComponent::Free(FForm);
+}
 
 void StateForm::SetGeneration(int G) {
   Edit->SetText(Tag(G));
@@ -168,4 +172,17 @@ long ResidentBytes() {
   long size = 0, resident = 0;
   statm >> size >> resident;
   return resident * sysconf(_SC_PAGESIZE);
+}
+
+std::string WithoutSideFileNames(const std::string& Bytes, bool AlsoSaveFile) {
+  std::string kept;
+  bool record = false;
+  for (size_t at = 0; at < Bytes.size();) {
+    const size_t end = std::min(Bytes.find('\n', at), Bytes.size());
+    const std::string line = Bytes.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line[0] == '[') record = line.find(".rtf]") != std::string::npos;
+    if (!record && !(AlsoSaveFile && line.rfind("SAVEFILE=", 0) == 0)) kept += line + "\n";
+  }
+  return kept;
 }

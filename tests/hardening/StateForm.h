@@ -52,5 +52,10 @@ class StateForm {
 // corpus both run it.
 std::string RestoreSaveRestore(const std::string& Bytes);
 
+// A state file's text less the records of side-file names (sections "[...rtf]") and, with
+// AlsoSaveFile, the SAVEFILE lines: each save writes its rich text under a name not in use, so
+// these differ from save to save.
+std::string WithoutSideFileNames(const std::string& Bytes, bool AlsoSaveFile);
+
 // The resident set size of this process in bytes.
 long ResidentBytes();

@@ -469,10 +469,12 @@ TEST_F(Ini, FileNameRule) {
   const Case cases[] = {
       {"users.INI", dir + "users.INI"},
       {"TenaxAll.INI", dir + "TenaxAll.INI"},
-      {"D:\\data\\users.INI", "D:\\data\\users.INI"},
-      {"D:users.INI", "D:users.INI"},
-      {"a\\b", "a\\b"},
-      {"sub/x.ini", "sub/x.ini"},
+      // A relative path counts from the per-user folder too, never from the current folder.
+      {"D:\\data\\users.INI", dir + "D:\\data\\users.INI"},
+      {"D:users.INI", dir + "D:users.INI"},
+      {"a\\b", dir + "a\\b"},
+      {"sub/x.ini", dir + "sub/x.ini"},
+      {"../x.INI", dir + "../x.INI"},
       {"/abs/x.ini", "/abs/x.ini"},
       {"", dir},
   };
@@ -490,15 +492,17 @@ TEST_F(Ini, FileNameRule) {
   EXPECT_FALSE(std::filesystem::exists(Dir.File("users.INI")));
   EXPECT_FALSE(DeleteIniFile("users.INI"));  // nothing to delete
 
-  // A path relative to the current folder.
+  // A relative path, whatever the current folder is.
+  TempDir elsewhere;
   const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(Dir.Path());
+  std::filesystem::current_path(elsewhere.Path());
   {
-    TIniFile ini("D:users.INI");
+    TIniFile ini("sub/users.INI");
     ini.WriteString("s", "k", "v");
   }
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(ReadAll(Dir.File("D:users.INI")), "[s]\nk=v\n");
+  EXPECT_EQ(ReadAll(Dir.File("sub/users.INI")), "[s]\nk=v\n");
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
 }
 
 TEST_F(Ini, WindowsDirectoryIsPerUserAndMadeAtTheFirstWrite) {

@@ -31,13 +31,6 @@ class TSabotagedEdit : public TEdit {
 };
 
 struct PanelErrors : PanelFixture {
-  // The side file that the rich edit Name gets first becomes a folder: writing it fails.
-  std::string BlockSideFile(const std::string& Name) {
-    const std::string file =
-        GetWindowsDir() + "Tenax" + std::to_string(BaseNumber("Form1", Name)) + ".rtf";
-    std::filesystem::create_directories(file);
-    return "Exception: Cannot create file " + file + ";   ";
-  }
   TRichEdit* Rich(TWinControl* parent, const std::string& name) {
     auto* r = Add<TRichEdit>(parent, name);
     r->Lines().SetText("contents of " + name);
@@ -55,10 +48,8 @@ TEST_F(PanelErrors, FailingControlAtTopLevelIsCountedAndTheWalkGoesOn) {
   EXPECT_FALSE(panel->SaveConfig());
   EXPECT_EQ(panel->ErrorDetail(), entry + "No. Errors : 1.  ");
   EXPECT_EQ(Key("Form1\\Edit1", "TEXT"), "after");
-  // The side file's name and its reservation were written before the file failed.
-  const std::string side = GetWindowsDir() + "Tenax104.rtf";
-  EXPECT_EQ(Key("Form1\\RichEdit1", "SAVEFILE"), side);
-  EXPECT_EQ(Key("Form1\\" + side, "SAVED"), "1");
+  // The state file never names a side file that was not written.
+  EXPECT_EQ(Key("Form1\\RichEdit1", "SAVEFILE"), "<none>");
 }
 
 TEST_F(PanelErrors, FailuresInsideContainersAreCountedByTheirOwnLevel) {
@@ -89,7 +80,7 @@ TEST_F(PanelErrors, RaisedFailureLeavesThePreviousStateFileWhole) {
   std::filesystem::remove(GetWindowsDir() + "Tenax104.rtf");
   BlockSideFile("RichEdit1");
   ASSERT_TRUE(panel->raiseExceptions());
-  EXPECT_THROW(panel->SaveConfig(), EFCreateError);
+  EXPECT_THROW(panel->SaveConfig(), Exception);
   // Each level the failure left appended its own count, which does not include it.
   EXPECT_EQ(panel->ErrorDetail(), "No. Errors : 0.  No. Errors : 0.  ");
   EXPECT_EQ(StateFile(), before);
@@ -173,12 +164,13 @@ TEST_F(PanelErrors, NothingSavedRestoresNothingAndRaisesNothing) {
 }
 
 // A state file that is there but cannot be read, and one that cannot be written, fail to
-// open: 61 attempts, then the open error alone, in all four walks.
+// open: a failure that waiting does not mend is reported at the first attempt (no 61 attempts
+// spent on it), with the open error alone, in all four walks.
 TEST_F(PanelErrors, FileThatCannotBeOpened) {
   Add<TEdit>(panel, "Edit1")->SetText("kept");
   std::filesystem::create_directory(dir.Path() / "TenaxAll.INI");
   const std::string unreadable =
-      "Error Opening File: Cannot open file TenaxAll.ININo. Errors : 61.  ";
+      "Error Opening File: Cannot open file TenaxAll.ININo. Errors : 1.  ";
   panel->SetraiseExceptions(false);
   const std::vector<std::pair<const char*, std::function<bool()>>> walks = {
       {"SaveConfig", [&] { return panel->SaveConfig(); }},
@@ -202,11 +194,11 @@ TEST_F(PanelErrors, FileThatCannotBeOpened) {
   panel->SetINIFileName(dir.File("blocker/TenaxAll.INI"));
   panel->SetraiseExceptions(false);
   EXPECT_FALSE(panel->SaveConfig());
-  EXPECT_EQ(panel->ErrorDetail(), "Error Opening File: Unable to write to " + panel->INIFileName() +
-                                      "No. Errors : 61.  ");
+  EXPECT_EQ(panel->ErrorDetail(),
+            "Error Opening File: Unable to write to " + panel->INIFileName() + "No. Errors : 1.  ");
   EXPECT_FALSE(panel->SaveFormConfig(panel->INIFileName(), form, false));
-  EXPECT_EQ(panel->ErrorDetail(), "Error Opening File: Unable to write to " + panel->INIFileName() +
-                                      "No. Errors : 61.  ");
+  EXPECT_EQ(panel->ErrorDetail(),
+            "Error Opening File: Unable to write to " + panel->INIFileName() + "No. Errors : 1.  ");
 }
 
 TEST_F(PanelErrors, PanelWithoutControls) {

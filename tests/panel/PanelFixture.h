@@ -76,4 +76,13 @@ struct PanelFixture : ::testing::Test {
     auto l = [](const std::string& s) { return static_cast<unsigned char>(s.back()); };
     return (7 * l(Root) + 2 * f(Root) + f(Control) + 11 * l(Control)) % 1000;
   }
+  // Every side-file name the rich edit Name of Form1 could get is taken (by files that another
+  // state file with the same stem could own), so that its save fails; the ErrorDetail entry.
+  std::string BlockSideFile(const std::string& Name) const {
+    const int base = BaseNumber("Form1", Name);
+    for (int n = base; n < base + 1000; ++n)
+      WriteAll(GetWindowsDir() + "Tenax" + std::to_string(n) + ".rtf", "");
+    return "Exception: No free side file for " + Name + ": " + GetWindowsDir() + "Tenax" +
+           std::to_string(base) + ".rtf and the 999 names after it are taken;   ";
+  }
 };

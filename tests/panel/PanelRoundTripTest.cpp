@@ -59,7 +59,7 @@ const KindCase kKinds[] = {
        r->Lines().SetText("rich text\nsecond line");
        return Probe{[r] { return r->Lines().Text(); }, [r] { r->Lines().SetText("gone"); }};
      },
-     {"SAVEFILE=$DIR/Tenax104.rtf"}},
+     {"SAVEFILE=$DIR/Tenax$N.rtf"}},
     {"CheckBox1",
      [](PanelFixture& f) {
        auto* c = f.Add<TCheckBox>(f.panel, "CheckBox1");
@@ -198,11 +198,14 @@ void PrintTo(const KindCase& c, std::ostream* os) {
 
 class KindRoundTrip : public PanelFixture, public ::testing::WithParamInterface<KindCase> {
  protected:
-  std::vector<std::string> Expected(bool nameLines) const {
+  // $N: the number of the side file; each save writes a name not in use, so they alternate.
+  std::vector<std::string> Expected(bool nameLines, int sideFile = 104) const {
     std::vector<std::string> keys;
     for (std::string k : GetParam().Keys) {
       if (!nameLines && k.rfind("NAMELINE", 0) == 0) continue;
       if (size_t at = k.find("$DIR/"); at != std::string::npos) k.replace(at, 5, GetWindowsDir());
+      if (size_t at = k.find("$N"); at != std::string::npos)
+        k.replace(at, 2, std::to_string(sideFile));
       keys.push_back(k);
     }
     return keys;
@@ -235,7 +238,7 @@ TEST_P(KindRoundTrip, SavedKeysAndRestoredStateInBothModes) {
   EXPECT_EQ(p.State(), kept) << "panel-mode file, whole-form reader";
 
   ASSERT_TRUE(panel->SaveFormConfig("TenaxAll.INI", form, false)) << panel->ErrorDetail();
-  EXPECT_EQ(KindKeys(), Expected(false));
+  EXPECT_EQ(KindKeys(), Expected(false, 105));
   p.Disturb();
   EXPECT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
   EXPECT_EQ(p.State(), kept) << "whole-form file, panel-mode reader";

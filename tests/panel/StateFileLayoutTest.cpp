@@ -183,13 +183,25 @@ TEST_F(StateFileLayout, SideFilesAreNumberedFromTheNamesAndReserved) {
   EXPECT_EQ(Section("Form1\\" + b), std::vector<std::string>{"SAVED=1"});
   EXPECT_NE(ReadAll(a).find(" one\\par"), std::string::npos) << ReadAll(a);
 
-  // The next save, with LongMemory too, gives each its own name back and overwrites its file.
+  // The next save, with LongMemory too, writes each control's contents under a name not in
+  // use, so that the state file and the side files it names change together; the files it
+  // replaced go once the state file is committed. The save after it takes the first names again.
   panel->SetLongMemory(true);
   first->Lines().SetText("one again");
   ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
+  const std::string c = GetWindowsDir() + "Tenax106.rtf", d = GetWindowsDir() + "Tenax107.rtf";
+  EXPECT_EQ(Key("Form1\\RichEdit1", "SAVEFILE"), c);
+  EXPECT_EQ(Key("Form1\\Rx1", "SAVEFILE"), d);
+  EXPECT_EQ(Section("Form1\\" + c), std::vector<std::string>{"SAVED=1"});
+  EXPECT_FALSE(std::filesystem::exists(a));
+  EXPECT_FALSE(std::filesystem::exists(b));
+  EXPECT_NE(ReadAll(c).find(" one again\\par"), std::string::npos) << ReadAll(c);
+  ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
   EXPECT_EQ(Key("Form1\\RichEdit1", "SAVEFILE"), a);
   EXPECT_EQ(Key("Form1\\Rx1", "SAVEFILE"), b);
-  EXPECT_NE(ReadAll(a).find(" one again\\par"), std::string::npos) << ReadAll(a);
+  EXPECT_EQ(Section("Form1\\" + a), std::vector<std::string>{"SAVED=1"});
+  EXPECT_FALSE(std::filesystem::exists(c));
+  EXPECT_FALSE(std::filesystem::exists(d));
   first->Lines().Clear();
   second->Lines().Clear();
   EXPECT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
@@ -231,45 +243,56 @@ TEST_F(StateFileLayout, NumbersRunPast999AndAllReservedGivesTheStemAlone) {
   ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
   EXPECT_EQ(Key("Form1\\Hx(", "SAVEFILE"), GetWindowsDir() + "Tenax1000.rtf");
 
-  // Every one of the 1000 candidates taken: the stem alone, which names a file in the current
-  // folder.
+  // Every one of the 1000 candidates taken: a failure of that control, and nothing is written
+  // anywhere else (the current folder least of all).
   for (int n = 1000; n < 1995; ++n)
     reserved += "[Form1\\" + GetWindowsDir() + "Tenax" + std::to_string(n) + ".rtf]\nSAVED=1\n";
   SetStateFile(reserved);
+  TempDir elsewhere;
   const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.Path());
+  std::filesystem::current_path(elsewhere.Path());
+  panel->SetraiseExceptions(false);
   const bool saved = panel->SaveConfig();
   std::filesystem::current_path(cwd);
-  ASSERT_TRUE(saved) << panel->ErrorDetail();
-  EXPECT_EQ(Key("Form1\\Hx(", "SAVEFILE"), "Tenax");
-  EXPECT_EQ(Key("Form1\\Tenax", "SAVED"), "1");
-  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "Tenax"));
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(panel->ErrorDetail(), "Exception: No free side file for Hx(: " + GetWindowsDir() +
+                                      "Tenax995.rtf and the 999 names after it are taken;   "
+                                      "No. Errors : 1.  ");
+  EXPECT_EQ(Key("Form1\\Hx(", "SAVEFILE"), "<none>");
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Tenax"));
 }
 
 // Two users whose state files begin with the same five characters share the stem of their side
-// files. Each keeps its own: a file of a candidate's name that the control did not write itself
-// belongs to the other, and the next number is taken.
+// files. Each keeps its own: a file of a candidate's name that exists belongs to someone else
+// and is never taken, and each user's files alternate without piling up.
 TEST_F(StateFileLayout, StateFilesWithOneStemKeepTheirOwnSideFiles) {
   auto* rich = Add<TRichEdit>(panel, "RichEdit1");
-  const std::string day = GetWindowsDir() + "DaySh104.rtf", late = GetWindowsDir() + "DaySh105.rtf";
   const struct {
     const char* IniName;
     const char* Text;
-    std::string SideFile;
-  } users[] = {{"DayShift.INI", "day", day}, {"DayShift2.INI", "late", late}};
-  for (int round = 0; round < 2; ++round) {
+  } users[] = {{"DayShift.INI", "day"}, {"DayShift2.INI", "late"}};
+  for (int round = 0; round < 4; ++round) {
     for (const auto& u : users) {
       panel->SetINIFileName(u.IniName);
-      panel->SetLongMemory(round == 1);  // the side file is found again either way
+      panel->SetLongMemory(round % 2 == 1);  // the side file is found again either way
       rich->Lines().SetText(std::string(u.Text) + " " + std::to_string(round));
       ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
-      EXPECT_EQ(Key("Form1\\RichEdit1", "SAVEFILE", u.IniName), u.SideFile);
     }
+    const std::string day = Key("Form1\\RichEdit1", "SAVEFILE", "DayShift.INI");
+    const std::string late = Key("Form1\\RichEdit1", "SAVEFILE", "DayShift2.INI");
+    EXPECT_NE(day, late);
+    EXPECT_NE(ReadAll(day).find("day " + std::to_string(round)), std::string::npos) << day;
+    EXPECT_NE(ReadAll(late).find("late " + std::to_string(round)), std::string::npos) << late;
+    int sideFiles = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+      sideFiles += e.path().extension() == ".rtf";
+    EXPECT_EQ(sideFiles, 2) << "round " << round;
   }
   for (const auto& u : users) {
     panel->SetINIFileName(u.IniName);
     rich->Lines().Clear();
     ASSERT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
-    EXPECT_EQ(rich->Lines().Text(), std::string(u.Text) + " 1\n");
+    EXPECT_EQ(rich->Lines().Text(), std::string(u.Text) + " 3\n");
   }
 }

@@ -1,5 +1,6 @@
 // Whole-form mode (every component the form owns) and dialog mode (the form's colour and font
 // dialogs added to the panel's controls).
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "PanelFixture.h"
@@ -236,18 +237,18 @@ TEST_F(WholeForm, FailingComponents) {
   const std::string before = StateFile();
 
   const std::string side = GetWindowsDir() + "Tenax104.rtf";
+  ASSERT_EQ(Key("Form1\\RichEdit1", "SAVEFILE"), side);
   std::filesystem::remove(side);
-  std::filesystem::create_directory(side);
+  const std::string blocked = BlockSideFile("RichEdit1");
   SetState("second", clRed, "Arial");
   EXPECT_FALSE(panel->SaveFormConfig("TenaxAll.INI", form, false));
-  EXPECT_EQ(panel->ErrorDetail(),
-            "Exception: Cannot create file " + side + ";   No. Errors : 1.  ");
+  EXPECT_EQ(panel->ErrorDetail(), blocked + "No. Errors : 1.  ");
   EXPECT_EQ(Key("Form1\\Edit2", "TEXT"), "second");  // the walk went on
 
   SetStateFile(before);
   panel->SetraiseExceptions(true);
   SetState("third", clRed, "Arial");
-  EXPECT_THROW(panel->SaveFormConfig("TenaxAll.INI", form, false), EFCreateError);
+  EXPECT_THROW(panel->SaveFormConfig("TenaxAll.INI", form, false), Exception);
   EXPECT_EQ(panel->ErrorDetail(), "No. Errors : 0.  ");
   EXPECT_EQ(StateFile(), before);
 
@@ -264,41 +265,35 @@ TEST_F(WholeForm, FailingComponents) {
   EXPECT_EQ(panel->ErrorDetail(), "No. Errors : 0.  ");
 }
 
-// A file that opens at the second attempt (it stopped being a folder while the first retry
-// processed messages). The whole-form walks and the panel restore keep the failed attempt in
-// their count; the panel save counts afresh once the file is open.
-TEST_F(WholeForm, FailedOpenAttemptsStayInTheCountExceptForThePanelSave) {
+// A state file that cannot be opened for a reason that waiting does not mend (a folder in its
+// place) is reported at the first attempt in every walk: one failed attempt in the count, the
+// form untouched, and no 61 attempts spent on it.
+TEST_F(WholeForm, LastingOpenFailuresAreReportedAtOnce) {
   auto* rich = Add<TRichEdit>(panel, "RichEdit1");
   rich->Lines().SetText("rich");
   panel->SetraiseExceptions(false);
-  ASSERT_TRUE(panel->SaveFormConfig("TenaxAll.INI", form, false));
-  const std::string saved = StateFile();
-  const std::string side = GetWindowsDir() + "Tenax104.rtf";
-  std::filesystem::remove(side);
-  std::filesystem::create_directory(side);  // saves of the rich edit fail, and so do restores
-
-  const std::string failure = "Exception: Cannot create file " + side + ";   ";
-  const std::string missing = "Exception: Cannot open file " + side + ";   ";
+  std::filesystem::create_directory(dir.Path() / "TenaxAll.INI");
+  const std::string unreadable = "Error Opening File: Cannot open file TenaxAll.INI";
   const struct {
     const char* Name;
     std::function<bool()> Walk;
     std::string Detail;
   } walks[] = {
       {"SaveFormConfig", [&] { return panel->SaveFormConfig("TenaxAll.INI", form, false); },
-       failure + "No. Errors : 2.  "},
-      {"SaveConfig", [&] { return panel->SaveConfig(); }, failure + "No. Errors : 1.  "},
+       unreadable + "No. Errors : 1.  "},
+      {"SaveConfig", [&] { return panel->SaveConfig(); }, unreadable + "No. Errors : 1.  "},
       {"LoadFormConfig", [&] { return panel->LoadFormConfig("TenaxAll.INI", form, false); },
-       missing + "No. Errors : 2.  "},
-      {"LoadConfig", [&] { return panel->LoadConfig(); }, missing + "No. Errors : 2.  "},
+       unreadable + "No. Errors : 1.  "},
+      {"LoadConfig", [&] { return panel->LoadConfig(); }, unreadable + "No. Errors : 1.  "},
   };
   for (const auto& w : walks) {
-    std::filesystem::remove(dir.Path() / "TenaxAll.INI");
-    std::filesystem::create_directory(dir.Path() / "TenaxAll.INI");
-    QTimer::singleShot(0, [&] {
-      std::filesystem::remove(dir.Path() / "TenaxAll.INI");
-      SetStateFile(saved);
-    });
+    int shown = 0;
+    // No message is processed: there is no retry to wait for.
+    QTimer::singleShot(0, [&] { ++shown; });
     EXPECT_FALSE(w.Walk()) << w.Name;
     EXPECT_EQ(panel->ErrorDetail(), w.Detail) << w.Name;
+    EXPECT_EQ(shown, 0) << w.Name;
+    EXPECT_EQ(rich->Lines().Text(), "rich\n") << w.Name;
+    QCoreApplication::processEvents();
   }
 }

@@ -70,7 +70,9 @@ TEST_F(KeeperTest, BadUserNamesAreRefusedAndNothingChanges) {
       {" Ann ", "There is a user \"Ann\" already."},
       {"a/b", "A user name cannot hold \"/\", \"\\\" or \":\"."},
       {"a:b", "A user name cannot hold \"/\", \"\\\" or \":\"."},
-      {"a\nb", "A user name cannot hold a control character."},
+      {"a\nb", "A user name cannot hold a line break."},
+      {"a\tb", "A user name cannot hold a control character."},
+      {"a]b", "A user name cannot hold \"]\"."},
   };
   for (const auto& c : cases) {
     QString error;

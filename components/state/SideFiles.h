@@ -1,0 +1,112 @@
+#pragma once
+// Rich-text side files of a state file, written once for the panel and the Qt keeper: how they
+// are named, which of them a state file may read and remove, and the claim that makes a save
+// one unit with its side files.
+//
+// A save names a side file that is not in use, creates it exclusively to claim it and records
+// the claim (SAVED, PID) in the state file on disk before writing into it. The side file the
+// state file named before, and claims of saves cut short (their process is gone), are removed
+// only in the instant the state file that no longer names them is committed. A process killed
+// at any moment therefore leaves its side files named by a record that the next save finds.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ini/IniFiles.h"
+
+namespace tenax::state {
+
+// --- names ---
+
+// The directory part of a file name: up to and including its last "\", ":" or "/".
+std::string_view DirectoryPart(std::string_view Name);
+std::string_view FileNamePart(std::string_view Name);
+// The per-user folder (GetWindowsDirectory), ending in "/".
+std::string PerUserFolder();
+
+// The stem of a state file's side files: the first five characters of its file name, cut
+// before the first "." among them.
+std::string SideFileStem(const std::string& IniFileName);
+// What side-file names of the state file IniFileName begin with: its directory part, or the
+// per-user folder when it has none.
+std::string SideFilePrefix(const std::string& IniFileName);
+// The file a side-file name (a SAVEFILE value) stands for: a relative name counts from the
+// per-user folder, as a relative state file name does, never from the current folder.
+std::string SideFilePath(const std::string& SaveFile);
+// The folder whose side files a state file may read and remove: the folder the state file
+// itself is in (the link's, for a state file that is a symbolic link).
+std::string SideFileFolder(const std::string& IniFileName);
+// True when the side-file name SaveFile stands for a file right inside SideFileFolder(Ini).
+bool InSideFileFolder(const std::string& SaveFile, const std::string& IniFileName);
+// True when SaveFile is one of the names the state file IniFileName gives its side files
+// (the prefix, the stem, a number, ".rtf").
+bool IsSideFileName(const std::string& SaveFile, const std::string& IniFileName);
+
+// Side-file names of the rich text ControlName under root section Root: the prefix, the stem,
+// a number and ".rtf", the number counting up from a base made of the first and last
+// characters of both names. Empty names, or a "]" in any part, make no side file (Exception).
+//
+// The side file reserved in Ini (section Root\<name>, SAVED=1): the first of the 1000 names on
+// which no reservation stands and no file lies, other than Previous (this control's own side
+// file from before the save, which it may overwrite in place). Raises Exception when all are
+// taken.
+std::string MakeSideFileName(TIniFile& Ini, const std::string& IniFileName, const std::string& Root,
+                             const std::string& ControlName, const std::string& Previous);
+// Releases the reservation of the side file Section names (before its section is rewritten),
+// so that the control normally gets its old side file again.
+void ReleaseSideFile(TIniFile& Ini, const std::string& Root, const std::string& Section);
+
+// --- claims ---
+
+// This process as a claim names it: its id and start time ("<pid>/<start>"; ids are reused).
+const std::string& OwnMark();
+// True when the process a mark names is no longer running.
+bool ProcessGone(const std::string& Mark);
+// Which file a path names now (inode and modification time), "" when there is none.
+std::string FileIdentity(const std::string& Path);
+
+// Within a save on Ini (the state file IniFileName): a name not in use (neither reserved, nor
+// Previous, which the state file on disk still names, nor an existing file), created
+// exclusively, its claim (SAVED, PID) committed to the state file at once (waiting at most
+// LockWaitMs) and also written into Ini. Returns the name; the file SideFilePath(name) is
+// noted as a claim under way until EndClaim. Raises EFCreateError, or Exception when no name
+// is free.
+std::string ClaimSideFile(TIniFile& Ini, const std::string& IniFileName, const std::string& Root,
+                          const std::string& ControlName, const std::string& Previous,
+                          int LockWaitMs);
+// The save that claimed Path ended (committed or not).
+void EndClaim(const std::string& Path);
+// Once the side file Name is written: its record becomes the plain reservation of a name in use.
+void RecordWrittenSideFile(TIniFile& Ini, const std::string& Root, const std::string& Name);
+// A side file to remove once the save is committed: its name, and which file it was when that
+// was decided (FileIdentity), so that a name another save has taken since is never removed.
+struct TRemoval {
+  std::string Name, Identity;
+};
+// Records the side file Previous as one to remove once the save is committed (a process killed
+// between the commit and the removal leaves it to the next save), and adds it to Replaced.
+// Nothing when Previous is no side file of IniFileName's, or is gone.
+void RecordReplacedSideFile(TIniFile& Ini, const std::string& IniFileName, const std::string& Root,
+                            const std::string& Previous, std::vector<TRemoval>& Replaced);
+
+// A claim of a save under way in another process, kept when the state file is emptied.
+struct TClaimRecord {
+  std::string Section, Pid, File;
+};
+struct TAbandoned {
+  std::vector<TClaimRecord> Kept;  // records of saves under way elsewhere
+  std::vector<TRemoval> Replaced;  // side files to remove once the save is committed
+};
+// Before a save changes the state file Ini (IniFileName) under root Root: records of claims and
+// removals whose process is gone are erased from Ini, and their files (only this state file's
+// own, in its folder, and the very file recorded) noted for removal; so are claim files whose
+// record never reached the state file.
+TAbandoned FindAbandonedSideFiles(TIniFile& Ini, const std::string& IniFileName,
+                                  const std::string& Root);
+// Writes the kept records back into an emptied state file.
+void KeepClaims(TIniFile& Ini, const std::vector<TClaimRecord>& Kept);
+// Removes the side files Replaced in the instant Ini's next commit replaces the state file, each
+// only while it is still the very file recorded.
+void RemoveOnCommit(TIniFile& Ini, const std::vector<TRemoval>& Replaced);
+
+}  // namespace tenax::state
