@@ -114,6 +114,7 @@ bool TTenaxPanel::LoadFormConfigOnce(const std::string& FileName, TComponent* Fo
       return false;
     }
     result = true;
+    FSideFileRead = false;
     if (!FIniFile->ReadBool(root, "SAVED", false)) {
       FIniFile.reset();
       FErrorDetail = "Not Saved";
@@ -138,6 +139,7 @@ bool TTenaxPanel::LoadFormConfigOnce(const std::string& FileName, TComponent* Fo
         ControlFailed(e, result, errors);
       }
     }
+    CheckSideFilesCurrent(result, errors);
   } catch (...) {
     FIniFile.reset();
     AppendErrorCount(result, errors);

@@ -113,6 +113,7 @@ bool TTenaxPanel::LoadControlsOnce(TWinControl* Parent, bool TopLevel) {
         return false;
       }
       result = true;
+      FSideFileRead = false;
     } else if (!FIniFile) {
       throw Exception("LoadControls: a nested walk needs the state file of a top-level restore");
     }
@@ -141,6 +142,7 @@ bool TTenaxPanel::LoadControlsOnce(TWinControl* Parent, bool TopLevel) {
         ControlFailed(e, result, errors);
       }
     }
+    if (TopLevel) CheckSideFilesCurrent(result, errors);
   } catch (...) {
     if (TopLevel) FIniFile.reset();
     AppendErrorCount(result, errors);

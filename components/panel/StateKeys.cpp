@@ -86,6 +86,8 @@ void TTenaxPanel::RememberSideFiles(TIniFile& Ini, const std::string& Root, TWin
 
 void TTenaxPanel::RemoveAbandonedSideFiles(TIniFile& Ini, const std::string& Root) {
   st::TAbandoned found = st::FindAbandonedSideFiles(Ini, FINIFileName, Root);
+  FSideFiles.Root = Root;
+  FSideFiles.Seen = std::move(found.Seen);
   FSideFiles.Kept = std::move(found.Kept);
   FSideFiles.Replaced.insert(FSideFiles.Replaced.end(), found.Replaced.begin(),
                              found.Replaced.end());
@@ -97,7 +99,8 @@ void TTenaxPanel::ClearStateFile(TIniFile& Ini) {
 }
 
 void TTenaxPanel::PrepareSideFileCommit(TIniFile& Ini) {
-  st::RemoveOnCommit(Ini, FSideFiles.Replaced);
+  st::PrepareCommit(Ini, FINIFileName, FSideFiles.Root, FSideFiles.Seen, FSideFiles.Written,
+                    FSideFiles.Replaced);
 }
 
 void TTenaxPanel::FinishSideFiles(bool Committed) {
@@ -140,6 +143,21 @@ void TTenaxPanel::ReadSideFile(const std::string& Section, TRichEdit& Edit) {
   if (FRestoreAgain && !std::filesystem::exists(path, ec) && FIniFile->ChangedOnDisk())
     throw TStateReplaced{};
   Edit.Lines().LoadFromFile(path);
+  FSideFileRead = true;
+}
+
+void TTenaxPanel::CheckSideFilesCurrent(bool& Result, int& Errors) {
+  // A side file read after another process's save replaced the state file that named it may
+  // already hold a later save's text (its name removed and taken again): start again, and on
+  // the last attempt say so rather than restore a mix of two saves.
+  if (!FSideFileRead || !FIniFile->ChangedOnDisk()) return;
+  if (FRestoreAgain) throw TStateReplaced{};
+  try {
+    throw Exception(FIniFile->FileName() +
+                    " changed while it was read: its rich text may belong to another save");
+  } catch (const Exception& e) {
+    ControlFailed(e, Result, Errors);
+  }
 }
 
 void TTenaxPanel::ReleaseSideFile(const std::string& Root, const std::string& Section,

@@ -115,9 +115,10 @@ void TTenaxPanel::SaveSequence() {
     if (FSaveWholeFormSettings) {
       SaveFormConfig(FINIFileName, Owner(), false);
     } else {
-      const bool saved = SaveConfig();
+      SaveConfig();
       if (FDoDialogs) {
-        if (FailureRecorded(saved, FErrorDetail)) carried += FErrorDetail;
+        // A save records failures and notes (a damaged file kept aside) alike: all stay.
+        carried += FErrorDetail;
         SaveDialogsConfig(true);
       }
     }
@@ -330,6 +331,13 @@ void TTenaxPanel::CloseIniFile(bool& Result, int& Errors) {
     return;
   }
   FinishSideFiles(true);
+  NoteDamagedCopy(*ini);
+}
+
+void TTenaxPanel::NoteDamagedCopy(TIniFile& Ini) {
+  // The save succeeded; the user learns where the damaged file they had went.
+  if (const std::string copy = Ini.DamagedCopy(); !copy.empty())
+    FErrorDetail += Ini.FileName() + " was damaged: kept as " + copy + ";   ";
 }
 
 void TTenaxPanel::ControlFailed(const Exception& E, bool& Result, int& Errors) {
@@ -367,6 +375,7 @@ void TTenaxPanel::SaveMaster() {
     ini->Discard();
     throw;
   }
+  NoteDamagedCopy(*ini);
 }
 
 void TTenaxPanel::LoadMaster() {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Platform.h"
@@ -154,6 +155,8 @@ class TTenaxPanel : public TPanel {
     bool Saving = false;                           // FIniFile is a save's, not a restore's
     // Claims of saves under way in other processes: kept when the state file is emptied.
     std::vector<tenax::state::TClaimRecord> Kept;
+    std::string Root;                 // the root section of the save
+    tenax::state::TRecordsSeen Seen;  // the records the state file held when the save began
   };
 
   class TIniScope {
@@ -205,6 +208,8 @@ class TTenaxPanel : public TPanel {
   // the side files: those this save replaced are removed once it is committed, those it
   // created are removed when it is not.
   void CloseIniFile(bool& Result, int& Errors);
+  void NoteDamagedCopy(TIniFile& Ini);
+  void CheckSideFilesCurrent(bool& Result, int& Errors);
   // Frees FIniFile without writing anything of what it holds; removes the side files it created.
   void DiscardIniFile();
   void FinishSideFiles(bool Committed);
@@ -273,6 +278,7 @@ class TTenaxPanel : public TPanel {
   // other panels that empty a shared state file.
   std::map<std::string, std::string> FOwnSideFiles;
   bool FRestoreAgain = false;  // a restore may start again (TStateReplaced)
+  bool FSideFileRead = false;  // the running restore read a side file
   std::optional<std::chrono::steady_clock::time_point> FWaitUntil;
   TSelectF* FSelectDialog = nullptr;
 

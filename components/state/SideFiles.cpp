@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,8 @@ std::set<std::string>& ClaimsUnderWay() {
   return claims;
 }
 
+}  // namespace
+
 std::string ProcessMark(long pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text;
@@ -87,6 +90,8 @@ std::string ProcessMark(long pid) {
   }
   return std::to_string(pid) + "/" + field;
 }
+
+namespace {
 
 // What a side file holds from its claim until its contents are written: it names the process
 // and the state file, so that a claim whose record never reached the state file (the process
@@ -262,6 +267,13 @@ void RecordReplacedSideFile(TIniFile& Ini, const std::string& IniFileName, const
   Replaced.push_back({Previous, identity});
 }
 
+namespace {
+// What a record says: its process and the file it names.
+std::string RecordText(TIniFile& Ini, const std::string& Section) {
+  return Ini.ReadString(Section, "PID", "") + "\n" + Ini.ReadString(Section, "FILE", "");
+}
+}  // namespace
+
 TAbandoned FindAbandonedSideFiles(TIniFile& Ini, const std::string& IniFileName,
                                   const std::string& Root) {
   TAbandoned result;
@@ -274,10 +286,15 @@ TAbandoned FindAbandonedSideFiles(TIniFile& Ini, const std::string& IniFileName,
   const std::string head = Root + "\\";
   for (int i = 0; i < sections.Count(); ++i) {
     const std::string section = sections.Get(i);
-    if (section.compare(0, head.size(), head) != 0 || !Ini.ValueExists(section, "PID")) continue;
+    if (!Ini.ValueExists(section, "PID")) continue;
+    result.Seen[section] = RecordText(Ini, section);
+    const std::string pid = Ini.ReadString(section, "PID", "");
+    if (section.compare(0, head.size(), head) != 0) {
+      result.Kept.push_back({section, pid, Ini.ReadString(section, "FILE", "")});
+      continue;
+    }
     const std::string file = section.substr(head.size());
     if (named.count(file)) continue;
-    const std::string pid = Ini.ReadString(section, "PID", "");
     const std::string path = SideFilePath(file);
     const bool ours = pid == OwnMark() && !ClaimsUnderWay().count(path);
     const std::string identity = Ini.ReadString(section, "FILE", "");
@@ -337,6 +354,52 @@ void RemoveOnCommit(TIniFile& Ini, const std::vector<TRemoval>& Replaced) {
   Ini.OnReplaced([files = std::move(files)] {
     for (const TRemoval& f : files)
       if (FileIdentity(f.Name) == f.Identity) unlink(f.Name.c_str());
+  });
+}
+
+void PrepareCommit(TIniFile& Ini, const std::string& IniFileName, const std::string& Root,
+                   const TRecordsSeen& Seen, const std::map<std::string, std::string>& Written,
+                   std::vector<TRemoval> Replaced) {
+  RemoveOnCommit(Ini, Replaced);
+  Ini.OnMerge([&Ini, IniFileName, Root, Seen, Written,
+               Replaced = std::move(Replaced)](TIniFile& Disk) mutable {
+    TStringList sections;
+    Disk.ReadSections(sections);
+    const std::string head = Root + "\\";
+    for (int i = 0; i < sections.Count(); ++i) {
+      const std::string section = sections.Get(i);
+      const std::string pid = Disk.ReadString(section, "PID", "");
+      if (pid.empty() || pid == OwnMark()) continue;
+      const std::string theirs = RecordText(Disk, section);
+      if (Ini.ValueExists(section, "SAVED")) {
+        const std::string mine = RecordText(Ini, section);
+        if (mine == theirs || mine == "\n") continue;  // the same, or a side file of ours
+        // Ours covers theirs only while it is not a removal of a file that is gone.
+        if (Ini.ReadString(section, "PID", "") == OwnMark()) {
+          const std::string identity = Ini.ReadString(section, "FILE", "");
+          if (section.compare(0, head.size(), head) != 0 || identity.empty() ||
+              identity == FileIdentity(SideFilePath(section.substr(head.size()))))
+            continue;
+        }
+      } else if (const auto seen = Seen.find(section);
+                 seen != Seen.end() && seen->second == theirs) {
+        continue;  // settled by this save: its process is gone, its file goes with this commit
+      }
+      Ini.EraseSection(section);
+      Ini.WriteString(section, "SAVED", "1");
+      Ini.WriteString(section, "PID", pid);
+      if (const std::string file = Disk.ReadString(section, "FILE", ""); !file.empty())
+        Ini.WriteString(section, "FILE", file);
+    }
+    for (const auto& [section, file] : Written) {
+      const std::string theirs = Disk.ReadString(section, SaveFileKey, "");
+      if (theirs.empty() || theirs == file ||
+          std::any_of(Replaced.begin(), Replaced.end(),
+                      [&](const TRemoval& r) { return r.Name == theirs; }))
+        continue;
+      RecordReplacedSideFile(Ini, IniFileName, Root, theirs, Replaced);
+    }
+    RemoveOnCommit(Ini, Replaced);
   });
 }
 

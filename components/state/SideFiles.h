@@ -8,6 +8,8 @@
 // state file named before, and claims of saves cut short (their process is gone), are removed
 // only in the instant the state file that no longer names them is committed. A process killed
 // at any moment therefore leaves its side files named by a record that the next save finds.
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +62,8 @@ void ReleaseSideFile(TIniFile& Ini, const std::string& Root, const std::string& 
 
 // This process as a claim names it: its id and start time ("<pid>/<start>"; ids are reused).
 const std::string& OwnMark();
+// The mark of the process Pid.
+std::string ProcessMark(long Pid);
 // True when the process a mark names is no longer running.
 bool ProcessGone(const std::string& Mark);
 // Which file a path names now (inode and modification time), "" when there is none.
@@ -93,14 +97,20 @@ void RecordReplacedSideFile(TIniFile& Ini, const std::string& IniFileName, const
 struct TClaimRecord {
   std::string Section, Pid, File;
 };
+// The records (claims and removals) a state file held when a save began: section -> what the
+// record said (RecordText).
+using TRecordsSeen = std::map<std::string, std::string>;
+
 struct TAbandoned {
   std::vector<TClaimRecord> Kept;  // records of saves under way elsewhere
   std::vector<TRemoval> Replaced;  // side files to remove once the save is committed
+  TRecordsSeen Seen;               // every record the state file held
 };
 // Before a save changes the state file Ini (IniFileName) under root Root: records of claims and
 // removals whose process is gone are erased from Ini, and their files (only this state file's
 // own, in its folder, and the very file recorded) noted for removal; so are claim files whose
-// record never reached the state file.
+// record never reached the state file. Records under other roots are other panels' to settle:
+// they are kept.
 TAbandoned FindAbandonedSideFiles(TIniFile& Ini, const std::string& IniFileName,
                                   const std::string& Root);
 // Writes the kept records back into an emptied state file.
@@ -108,5 +118,18 @@ void KeepClaims(TIniFile& Ini, const std::vector<TClaimRecord>& Kept);
 // Removes the side files Replaced in the instant Ini's next commit replaces the state file, each
 // only while it is still the very file recorded.
 void RemoveOnCommit(TIniFile& Ini, const std::vector<TRemoval>& Replaced);
+
+// Prepares the commit of a save on Ini (IniFileName, root Root) that wrote the side files Written
+// (section -> file) and replaces the files Replaced (RemoveOnCommit). Should the commit find the
+// state file changed by another process since the save began:
+// - records of other processes made meanwhile (not as in Seen) are carried over, so that a
+//   state file emptied by this save drops no claim of a save under way, and a record of this
+//   save's for a file that is gone (its removal) never covers another's claim of the name;
+// - a side file the other process's save gave a section this save wrote is superseded: it is
+//   recorded for removal and removed with the rest, so that concurrent saves leave no side file
+//   that no state file names.
+void PrepareCommit(TIniFile& Ini, const std::string& IniFileName, const std::string& Root,
+                   const TRecordsSeen& Seen, const std::map<std::string, std::string>& Written,
+                   std::vector<TRemoval> Replaced);
 
 }  // namespace tenax::state

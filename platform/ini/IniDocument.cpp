@@ -293,6 +293,9 @@ std::string IniDocument::Parse(std::string bytes, std::size_t maxLines, std::siz
     b.remove_prefix(kBom.size());
   }
   bool eolSeen = false;
+  // Lines holding a NUL byte are no INI text (a binary file, random bytes): they are not read,
+  // and a file written from this one leaves them out (its owner keeps the file aside first).
+  const bool nul = b.find('\0') != std::string_view::npos;
   Section* cur = nullptr;
   std::vector<Line> lines;  // the current section's, moved in when it ends
   std::size_t i = 0, lineCount = 0;
@@ -325,6 +328,7 @@ std::string IniDocument::Parse(std::string bytes, std::size_t maxLines, std::siz
       FEol = line.End;
       eolSeen = true;
     }
+    if (nul && line.Text.find('\0') != std::string_view::npos) continue;
     // A line of 4 GB or more is kept as text, never read as a header or a key.
     const std::string_view t =
         line.Text.size() < Line::NoValue ? TrimBlanks(line.Text) : std::string_view();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "ini/IniDocument_p.h"
 #include "ini/IniStorage_p.h"
@@ -141,6 +142,11 @@ bool ParseInteger(std::string_view s, int& out) {
   return true;
 }
 
+// No INI text holds a NUL byte: such a file is binary, or random bytes.
+bool HoldsNul(std::string_view bytes) {
+  return bytes.find('\0') != std::string_view::npos;
+}
+
 std::size_t BytesHash(std::string_view bytes) {
   return std::hash<std::string_view>{}(bytes);
 }
@@ -186,9 +192,12 @@ struct TIniFile::TState {
   bool FailureRaised = false;  // UpdateFile raised for exactly the changes still pending
   bool Discarded = false;      // the owner gave up its changes: nothing more is written
   std::string Damage;          // why a file that is there was not read (too large), or ""
+  bool ReadDamaged = false;    // the file as read was damaged
+  bool BaseDamaged = false;    // the file to replace is damaged: a commit keeps it aside first
   int LastError = 0;           // errno of the last failure raised
   int LockWaitMs = kLockWaitMs;
   std::function<void()> OnReplaced;
+  std::function<void(TIniFile&)> OnMerge;
 };
 
 TIniFile::TIniFile(const std::string& FileName)
@@ -229,6 +238,8 @@ void TIniFile::Load() {
   F->DiskExists = fb.Exists && !fb.Error;
   F->BaseSize = fb.Bytes.size();
   F->BaseHash = BytesHash(fb.Bytes);
+  F->BaseDamaged = fb.TooLarge || HoldsNul(fb.Bytes);
+  F->ReadDamaged = F->BaseDamaged;
   std::string damage;
   if (fb.TooLarge)
     damage = "larger than " + std::to_string(MaxIniFileBytes >> 20) + " MiB";
@@ -237,6 +248,7 @@ void TIniFile::Load() {
   if (!damage.empty()) {
     // Nothing of it can be kept: it reads as empty, and the first commit replaces it whole.
     F->Damage = FFileName + " is not read: " + damage;
+    F->BaseDamaged = F->ReadDamaged = true;
     F->Doc.ReplaceOnCommit();
   }
   F->Loaded = true;
@@ -349,6 +361,10 @@ void TIniFile::OnReplaced(std::function<void()> Action) {
   F->OnReplaced = std::move(Action);
 }
 
+void TIniFile::OnMerge(std::function<void(TIniFile& Disk)> Action) {
+  F->OnMerge = std::move(Action);
+}
+
 int TIniFile::LastError() const {
   return F->LastError;
 }
@@ -375,18 +391,24 @@ void TIniFile::Commit() {
   FileBytes fresh = tenax::ini::ReadIniBytes(target, MaxIniFileBytes);
   if (fresh.Error) RaiseWriteError(fresh.Error);
   const std::size_t freshHash = BytesHash(fresh.Bytes);
+  bool damaged = F->BaseDamaged;
   if (fresh.Exists != F->DiskExists || fresh.Bytes.size() != F->BaseSize ||
       freshHash != F->BaseHash) {
     // Another process wrote the file since we read it: keep its sections that we left alone.
-    IniDocument disk;
-    disk.Parse(fresh.Bytes, MaxIniFileLines, MaxIniFileSections);
-    F->Doc.MergeOnto(std::move(disk));
+    TIniFile disk(FFileName);
+    disk.F->Loaded = disk.F->Discarded = true;
+    damaged = fresh.TooLarge || HoldsNul(fresh.Bytes) ||
+              !disk.F->Doc.Parse(fresh.Bytes, MaxIniFileLines, MaxIniFileSections).empty();
+    if (F->OnMerge) std::exchange(F->OnMerge, nullptr)(disk);
+    F->Doc.MergeOnto(std::move(disk.F->Doc));
     F->DiskExists = fresh.Exists;
     F->BaseSize = fresh.Bytes.size();
     F->BaseHash = freshHash;
   }
   std::string out = F->Doc.Serialize();
   if (fresh.TooLarge || (fresh.Exists ? out != fresh.Bytes : !out.empty())) {
+    if (damaged && fresh.Exists)
+      if (int e = tenax::ini::KeepAside(target)) RaiseWriteError(e);
     if (int e = tenax::ini::ReplaceFile(target, out, lock, F->OnReplaced)) RaiseWriteError(e);
     F->OnReplaced = nullptr;
     F->DiskExists = true;
@@ -395,6 +417,15 @@ void TIniFile::Commit() {
   }
   F->Doc.MarkCommitted();
   F->FailureRaised = false;
+  F->BaseDamaged = false;
+}
+
+std::string TIniFile::DamagedCopy() {
+  Load();
+  if (!F->ReadDamaged) return {};
+  std::string target;
+  if (tenax::ini::ResolveTarget(F->Path, target)) target = F->Path;
+  return target + ".damaged";
 }
 
 std::string GetWindowsDirectory() {

@@ -124,8 +124,18 @@ class TIniFile : public TObject {
   // so that a process killed at any moment leaves them only with the contents that name them.
   // Action must not throw.
   void OnReplaced(std::function<void()> Action);
+  // Runs Action in the next commit that finds the file changed by another process since this
+  // accessor read it, under the folder lock, before the two are merged. Disk reads the file as
+  // it is now and is never written; what Action writes into this accessor counts as this
+  // accessor's changes. An exception from Action fails the commit.
+  void OnMerge(std::function<void(TIniFile& Disk)> Action);
   // Commits pending changes now (see above); does nothing when nothing is pending.
   void UpdateFile();
+  // A commit that replaces a damaged file (beyond the limits, or holding NUL bytes: no INI text)
+  // first keeps it as "<file>.damaged" beside it, the newest such file only, so that nothing a
+  // user or a tool could recover from it is lost. That path when the file this accessor read
+  // was damaged, or "". Reads the file.
+  std::string DamagedCopy();
   // Gives up the pending changes of an operation that did not complete: from now on nothing
   // is committed, by UpdateFile or by the destructor, and the file keeps what it holds.
   void Discard();

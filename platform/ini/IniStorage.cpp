@@ -257,4 +257,45 @@ int ReplaceFile(const std::string& target, const std::string& bytes, const Folde
   return 0;
 }
 
+int KeepAside(const std::string& target) {
+  const std::string aside = target + ".damaged";
+  const std::string tmp = aside + ".tmp";
+  unlink(tmp.c_str());
+  if (link(target.c_str(), tmp.c_str()) != 0) {
+    // No hard links here (another file system's rules): a copy of the bytes does as well.
+    int in = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    struct stat st;
+    const mode_t mode = fstat(in, &st) == 0 ? (st.st_mode & 0666) : 0600;
+    int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (out < 0) {
+      const int e = errno;
+      close(in);
+      return e;
+    }
+    int e = 0;
+    char buf[1 << 16];
+    for (;;) {
+      const ssize_t r = read(in, buf, sizeof buf);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) e = errno;
+      if (r <= 0) break;
+      if ((e = WriteAll(out, buf, static_cast<std::size_t>(r)))) break;
+    }
+    close(in);
+    if (!e && fsync(out) != 0) e = errno;
+    if (const int c = RetryClose(out); !e) e = c;
+    if (e) {
+      unlink(tmp.c_str());
+      return e;
+    }
+  }
+  if (rename(tmp.c_str(), aside.c_str()) != 0) {
+    const int e = errno;
+    unlink(tmp.c_str());
+    return e;
+  }
+  return 0;
+}
+
 }  // namespace tenax::ini

@@ -54,4 +54,9 @@ class FolderLock {
 int ReplaceFile(const std::string& target, const std::string& bytes, const FolderLock& lock,
                 const std::function<void()>& afterRename = {});
 
+// Keeps the file Target as it is now under Target + ".damaged" (replacing an older one), before
+// a commit replaces it: a hard link to the very file where the file system allows one, a copy
+// flushed to disk otherwise.
+int KeepAside(const std::string& target);
+
 }  // namespace tenax::ini

@@ -1015,6 +1015,14 @@ void Parser::Build(QTextDocument& Document) const {
   Document.clear();
   QTextCursor cursor(&Document);
   cursor.beginEditBlock();
+  // A surrogate pair split by a change of format (\u-10179?\i\u-8760) stays whole, in the
+  // format of its first half: a document holds no half characters.
+  const auto whole = [this](std::uint32_t at) {
+    return at > 0 && at < FText.size() && FText[at - 1].isHighSurrogate() &&
+                   FText[at].isLowSurrogate()
+               ? at + 1
+               : at;
+  };
   std::size_t run = 0;
   for (std::size_t i = 0; i < FParagraphs.size(); ++i) {
     const Paragraph& para = FParagraphs[i];
@@ -1025,8 +1033,8 @@ void Parser::Build(QTextDocument& Document) const {
       cursor.insertBlock(blocks[para.Block], chars[para.MarkFormat]);
     }
     for (; run < para.RunEnd; ++run) {
-      const std::uint32_t start = FRuns[run].Start;
-      const std::uint32_t end = run + 1 < para.RunEnd ? FRuns[run + 1].Start : para.TextEnd;
+      const std::uint32_t start = whole(FRuns[run].Start);
+      const std::uint32_t end = whole(run + 1 < para.RunEnd ? FRuns[run + 1].Start : para.TextEnd);
       if (end > start) cursor.insertText(FText.mid(start, end - start), chars[FRuns[run].Format]);
     }
   }

@@ -195,7 +195,7 @@ struct Keeper::Impl : QObject {
       } catch (const EIniFileDamaged&) {
         // Too large to be ours: replaced whole below.
       }
-      detail::SaveContext ctx{ini.FileName(), name, {}, {}, {}};
+      detail::SaveContext ctx{ini.FileName(), name, {}, {}, {}, {}, {}};
       // Claims end with the save, committed or not; a save cut short leaves its claimed files
       // recorded, and the next save removes them.
       struct EndClaims {
@@ -209,6 +209,7 @@ struct Keeper::Impl : QObject {
       // stay, also in the file emptied.
       st::TAbandoned abandoned = st::FindAbandonedSideFiles(ini, ctx.stateFile, name);
       ctx.replaced = std::move(abandoned.Replaced);
+      ctx.seen = std::move(abandoned.Seen);
       // The file is this keeper's: replaced whole, so nothing of a widget gone stays in it.
       ini.Clear();
       st::KeepClaims(ini, abandoned.Kept);
@@ -217,7 +218,7 @@ struct Keeper::Impl : QObject {
       ok = detail::SaveKept(ini, w, ctx, lastSkipped, LooksKept());
       try {
         // The side files replaced go in the instant the state file naming others is committed.
-        st::RemoveOnCommit(ini, ctx.replaced);
+        st::PrepareCommit(ini, ctx.stateFile, name, ctx.seen, ctx.written, ctx.replaced);
         ini.UpdateFile();
       } catch (...) {
         ini.Discard();

@@ -600,6 +600,7 @@ void SaveRichText(const Writer& w, QObject* o, SaveContext& ctx, const Kept& k) 
   richtext::WriteSideFile(st::SideFilePath(file), richtext::WriteRtf(*e->document()));
   w.word(st::SaveFileKey, file);
   st::RecordWrittenSideFile(w.ini, ctx.root, file);
+  ctx.written[k.section] = file;
 }
 
 Apply ReadRichText(const Reader& r, QObject* o) {

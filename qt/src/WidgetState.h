@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct SaveContext {
   std::map<std::string, std::string> previousSideFiles;  // section -> side file before the save
   std::vector<std::string> claimed;              // side files this save created (their paths)
   std::vector<tenax::state::TRemoval> replaced;  // side files to remove once committed
+  std::map<std::string, std::string> written;    // section -> side file this save wrote
+  tenax::state::TRecordsSeen seen;  // the records the state file held when the save began
 };
 
 // Before the state file is emptied: the side files the kept rich texts named.

@@ -60,10 +60,19 @@ struct BadFiles : ::testing::Test {
   std::filesystem::path Master() const { return dir.Path() / "Master.INI"; }
 
   // The next save leaves exactly what a save into an empty folder leaves (the side file's number
-  // aside: one left by an earlier save is not taken over).
-  void ExpectCleanSave(StateForm& f) {
+  // aside: one left by an earlier save is not taken over). A damaged file (Damaged: its bytes)
+  // is kept beside it first, and the save says so.
+  void ExpectCleanSave(StateForm& f, const std::string* Damaged) {
+    const std::filesystem::path copy = State().string() + ".damaged";
     ASSERT_TRUE(f.Panel().SaveConfig()) << f.Panel().ErrorDetail();
-    EXPECT_EQ(f.Panel().ErrorDetail(), "");
+    if (Damaged) {
+      EXPECT_EQ(f.Panel().ErrorDetail(),
+                "TenaxAll.INI was damaged: kept as " + copy.string() + ";   ");
+      EXPECT_TRUE(ReadAll(copy) == *Damaged) << "the damaged file was not kept as it was";
+    } else {
+      EXPECT_EQ(f.Panel().ErrorDetail(), "");
+      EXPECT_FALSE(std::filesystem::exists(copy));
+    }
     std::string after = ReadAll(State());
     const std::string side =
         TIniFile("TenaxAll.INI").ReadString("Form1\\RichEdit1", "SAVEFILE", "");
@@ -86,6 +95,7 @@ struct StateCase {
   std::function<void(const BadFiles&)> Write;  // writes the bad state file
   int Generation;                              // what the restore leaves (0: design values)
   std::string ErrorDetail;                     // "*" for any; the folder's path is $
+  bool Damaged = false;                        // no INI text: kept aside by the next save
 };
 
 std::string Expand(std::string s, const std::string& dir) {
@@ -109,22 +119,24 @@ TEST_F(BadFiles, StateFiles) {
   const std::string side = "Form1\\RichEdit1";
   const StateCase cases[] = {
       {"random bytes", [](const BadFiles& t) { WriteAll(t.State(), RandomBytes(1 << 20, 1)); }, 0,
-       notSaved},
+       notSaved, true},
       {"a binary file",
        [](const BadFiles& t) { WriteAll(t.State(), ReadAll("/proc/self/exe").substr(0, 4 << 20)); },
-       0, notSaved},
+       0, notSaved, true},
       {"a good file with random bytes after it",
-       [](const BadFiles& t) { WriteAll(t.State(), t.good + RandomBytes(1 << 20, 2)); }, kSaved,
-       ""},
+       [](const BadFiles& t) { WriteAll(t.State(), t.good + RandomBytes(1 << 20, 2)); }, kSaved, "",
+       true},
       {"100 MB: a good file padded with lines",
        [](const BadFiles& t) { WriteBig(t.State(), t.good, 100u << 20, "junk=line\n"); }, 0,
-       "Error Opening File: TenaxAll.INI is not read: larger than 32 MiBNo. Errors : 1.  "},
+       "Error Opening File: TenaxAll.INI is not read: larger than 32 MiBNo. Errors : 1.  ", true},
       {"millions of empty lines",
        [](const BadFiles& t) { WriteBig(t.State(), t.good, 3u << 20, "\n"); }, 0,
-       "Error Opening File: TenaxAll.INI is not read: more than 2000000 linesNo. Errors : 1.  "},
+       "Error Opening File: TenaxAll.INI is not read: more than 2000000 linesNo. Errors : 1.  ",
+       true},
       {"hundreds of thousands of sections",
        [](const BadFiles& t) { WriteBig(t.State(), t.good, 3u << 20, "[s]\n"); }, 0,
-       "Error Opening File: TenaxAll.INI is not read: more than 500000 sectionsNo. Errors : 1.  "},
+       "Error Opening File: TenaxAll.INI is not read: more than 500000 sectionsNo. Errors : 1.  ",
+       true},
       {"lines of a megabyte",
        [](const BadFiles& t) {
          const std::string mega(1 << 20, 'x');
@@ -205,6 +217,7 @@ TEST_F(BadFiles, StateFiles) {
       if (e.path().filename() != "Master.INI" && e.path().extension() != ".rtf")
         std::filesystem::remove_all(e.path());
     c.Write(*this);
+    const std::string written = ReadAll(State());
     StateForm f;
     // Whatever the file, the restore comes back with a record.
     f.Panel().LoadConfig();
@@ -216,7 +229,7 @@ TEST_F(BadFiles, StateFiles) {
     if (c.Generation >= 0) {
       EXPECT_EQ(f.Generation(), c.Generation);
     }
-    ExpectCleanSave(f);
+    ExpectCleanSave(f, c.Damaged ? &written : nullptr);
     std::filesystem::remove(State());
   }
 }
@@ -420,8 +433,17 @@ TEST(DamagedIniFile, ReadsAsEmptyAndTheFirstWriteReplacesIt) {
     {
       TIniFile ini(path);
       ini.WriteString("new", "k", "1");
+      EXPECT_EQ(ini.DamagedCopy(), path + ".damaged");
     }
     EXPECT_EQ(ReadAll(path), "[new]\nk=1\n");
+    // Kept aside first, the newest damaged file only; the clean file it became is not.
+    EXPECT_TRUE(ReadAll(path + ".damaged") == c.Bytes);
+    {
+      TIniFile ini(path);
+      ini.WriteString("new", "k", "2");
+      EXPECT_EQ(ini.DamagedCopy(), "");
+    }
+    EXPECT_TRUE(ReadAll(path + ".damaged") == c.Bytes);
   }
 
   // What Clear replaces is thrown away with its line ends and its byte-order mark.

@@ -1,6 +1,6 @@
 // A hundred users added through AddUser and a thousand switches through the user selection
-// dialog: every user finds what they left, the master file keeps them all, and memory stays
-// where it was once the files are made.
+// dialog: every user finds what they left, and the master file keeps them all. (What a switch
+// leaves behind in memory is the sanitizer run's to find: the leak checker fails it.)
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,14 +9,6 @@
 #include "StateForm.h"
 #include "TestSupport.h"
 #include "panel/SelectF.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TENAX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TENAX_ASAN 1
-#endif
-#endif
 
 TEST(ManyUsers, AThousandSwitchesAmongAHundredUsers) {
   constexpr int kUsers = 100, kSwitches = 1000;
@@ -42,7 +34,6 @@ TEST(ManyUsers, AThousandSwitchesAmongAHundredUsers) {
     };
     std::map<int, int> left;  // user -> the generation they left
     int user = 0;
-    [[maybe_unused]] long resident = 0;  // read only outside the sanitizer build
     for (int s = 1; s <= kSwitches; ++s) {
       // The current user leaves a generation of their own, then another user takes over.
       f.SetGeneration(s);
@@ -59,15 +50,9 @@ TEST(ManyUsers, AThousandSwitchesAmongAHundredUsers) {
         EXPECT_EQ(panel.ErrorDetail(), "Not SavedNo. Errors : 0.  ");
       }
       user = target;
-      if (s == 200) resident = ResidentBytes();
     }
     ASSERT_EQ(responder.ModalForms.size(), static_cast<size_t>(kSwitches));
     EXPECT_TRUE(responder.Messages.empty());
-#ifndef TENAX_ASAN
-    // Each switch makes and frees a dialog and two file objects: none of it may stay.
-    EXPECT_LT(ResidentBytes() - resident, 16l << 20)
-        << "grew from " << resident << " to " << ResidentBytes();
-#endif
     panel.SaveMaster();
     f.SetGeneration(kSwitches + 1);
     left[user] = kSwitches + 1;

@@ -167,13 +167,6 @@ std::string RestoreSaveRestore(const std::string& Bytes) {
   return "";
 }
 
-long ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
 std::string WithoutSideFileNames(const std::string& Bytes, bool AlsoSaveFile) {
   std::string kept;
   bool record = false;

@@ -56,6 +56,3 @@ std::string RestoreSaveRestore(const std::string& Bytes);
 // AlsoSaveFile, the SAVEFILE lines: each save writes its rich text under a name not in use, so
 // these differ from save to save.
 std::string WithoutSideFileNames(const std::string& Bytes, bool AlsoSaveFile);
-
-// The resident set size of this process in bytes.
-long ResidentBytes();

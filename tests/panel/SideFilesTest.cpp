@@ -1,10 +1,15 @@
 // Side files and names that come from files and users: where they may point, who may take a
 // name, and what a save leaves behind.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "PanelFixture.h"
+#include "state/SideFiles.h"
+#include "state/StateRules.h"
 #include "state/Users.h"
 
 namespace {
@@ -126,6 +131,56 @@ TEST_F(SideFiles, DialogHandlersWithoutADialogDoNothing) {
   EXPECT_TRUE(responder.Messages.empty());
 }
 
+namespace {
+// Another process holding the lock of a folder until this object goes. The child makes only
+// async-signal-safe calls: the parent may have threads.
+class FolderHeldElsewhere {
+ public:
+  explicit FolderHeldElsewhere(const std::filesystem::path& Folder) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(FRelease) != 0) return;
+    FChild = fork();
+    if (FChild == 0) {
+      close(ready[0]);
+      close(FRelease[1]);
+      const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
+      char c = 1;
+      if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+      if (write(ready[1], &c, 1) != 1) _exit(1);
+      // Held until the parent closes its end (or dies).
+      while (read(FRelease[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(FRelease[0]);
+    char c;
+    ssize_t r;
+    while ((r = read(ready[0], &c, 1)) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
+    FHeld = r == 1;
+  }
+  ~FolderHeldElsewhere() { EXPECT_EQ(Release(), 0); }
+  bool Held() const { return FHeld; }
+  // Lets go; the child's exit status.
+  int Release() {
+    if (FChild <= 0) return -1;
+    close(FRelease[1]);
+    int status = 0;
+    while (waitpid(FChild, &status, 0) < 0 && errno == EINTR) {
+    }
+    FChild = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  int FRelease[2] = {-1, -1};
+  pid_t FChild = -1;
+  bool FHeld = false;
+};
+}  // namespace
+
 // A folder that another process holds (its lock) fails the save after a bounded wait, with the
 // previous state kept.
 TEST_F(SideFiles, HeldFolderFailsTheSaveAndKeepsThePreviousState) {
@@ -134,14 +189,13 @@ TEST_F(SideFiles, HeldFolderFailsTheSaveAndKeepsThePreviousState) {
   edit->SetText("first");
   ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
   const std::string before = StateFile();
-  // A lock of its own: an open file description of its own, as another process has.
-  const int held = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
-  edit->SetText("second");
-  panel->SetraiseExceptions(false);
-  EXPECT_FALSE(panel->SaveConfig());
-  close(held);
+  {
+    FolderHeldElsewhere other(dir.Path());
+    ASSERT_TRUE(other.Held());
+    edit->SetText("second");
+    panel->SetraiseExceptions(false);
+    EXPECT_FALSE(panel->SaveConfig());
+  }
   EXPECT_NE(panel->ErrorDetail().find("Unable to write to TenaxAll.INI"), std::string::npos)
       << panel->ErrorDetail();
   EXPECT_EQ(StateFile(), before);
@@ -152,6 +206,61 @@ TEST_F(SideFiles, HeldFolderFailsTheSaveAndKeepsThePreviousState) {
   ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
   ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
   EXPECT_EQ(RtfFiles(dir.Path()), 1);
+}
+
+// A commit that finds the state file changed by another process keeps that process's claims,
+// also in a file it empties, and removes the side file it superseded; a removal of its own for
+// a file that is gone never covers another process's claim of the name.
+TEST_F(SideFiles, ACommitAfterAnotherProcessKeepsItsClaims) {
+  namespace st = tenax::state;
+  const std::string root = "Form1", section = "Form1\\RichEdit1", state = "TenaxAll.INI";
+  const std::string other = st::ProcessMark(getppid());  // a process that runs on
+  auto name = [&](int n) { return dir.File("Tenax" + std::to_string(n) + ".rtf"); };
+  auto record = [&](TIniFile& ini, int n, const std::string& key) {
+    return ini.ReadString(root + "\\" + name(n), key, "");
+  };
+  // Our save begins: it empties the file, and the side file 202 it replaces is noted with its
+  // identity (an old one, so that the new file of that name can never look the same).
+  WriteAll(name(202), "old");
+  const timespec old[2] = {{946684800, 0}, {946684800, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, name(202).c_str(), old, 0), 0);
+  TIniFile ini(state);
+  st::TAbandoned found = st::FindAbandonedSideFiles(ini, state, root);
+  ini.Clear();
+  std::vector<st::TRemoval> replaced;
+  st::RecordReplacedSideFile(ini, state, root, name(202), replaced);
+  ASSERT_EQ(replaced.size(), 1u);
+  // Meanwhile the other process commits its save (side file 200) and claims 203, and, once
+  // someone removed the old 202, claims that name too.
+  std::filesystem::remove(name(202));
+  WriteAll(name(200), "theirs");
+  WriteAll(name(202), "their claim");
+  WriteAll(name(203), "their claim");
+  {
+    TIniFile disk(state);
+    disk.WriteString(section, st::SaveFileKey, name(200));
+    st::RecordWrittenSideFile(disk, root, name(200));
+    for (int n : {202, 203}) {
+      disk.WriteString(root + "\\" + name(n), "SAVED", "1");
+      disk.WriteString(root + "\\" + name(n), "PID", other);
+    }
+    disk.UpdateFile();
+  }
+  // Our save ends with its own side file, 201.
+  WriteAll(name(201), "ours");
+  ini.WriteString(section, st::SaveFileKey, name(201));
+  st::RecordWrittenSideFile(ini, root, name(201));
+  st::PrepareCommit(ini, state, root, found.Seen, {{section, name(201)}}, replaced);
+  ini.UpdateFile();
+
+  TIniFile after(state);
+  EXPECT_EQ(after.ReadString(section, st::SaveFileKey, ""), name(201));
+  EXPECT_EQ(record(after, 203, "PID"), other);
+  EXPECT_EQ(record(after, 202, "PID"), other);
+  EXPECT_EQ(ReadAll(name(202)), "their claim");
+  // 200 is named by no state file any more: gone, with a record until the next save.
+  EXPECT_FALSE(std::filesystem::exists(name(200)));
+  EXPECT_EQ(record(after, 200, "PID"), st::OwnMark());
 }
 
 // Names a user types never hold what the master file or a section name cannot keep, and a
