@@ -11,9 +11,9 @@ class TSelectF : public TForm {
   /// Creates it, owned by AOwner, which destroys it.
   explicit TSelectF(TComponent* AOwner);
 
-  /// "Users", over the list.
+  /// "New User", over the name field.
   TLabel* Label1 = nullptr;
-  /// "New user", over the name field.
+  /// "New User's File Name", over the file name field.
   TLabel* Label2 = nullptr;
   /// The users, the current one selected.
   TListBox* SelList = nullptr;

@@ -177,12 +177,12 @@ class TTenaxPanel : public TPanel {
   void OwnerFormShow(TObject* Sender);
   /// The owner form's OnHide: writes the master file and saves (with AutoSave).
   void OwnerFormHide(TObject* Sender);
-  /// The owner form's OnDestroy: takes the hooks out again.
+  /// The owner form's OnDestroy: saves (with AutoSave) before the form goes.
   void OwnerFormDestroy(TObject* Sender);
 
-  /// The user-selection dialog's reactions.
+  /// The selection dialog: the name typed fills in the file name.
   void UserNameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
-  /// The selection dialog: a file name typed by hand is no longer filled in from the user name.
+  /// The selection dialog: a file name typed shows the Add button.
   void FileNameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
   /// The selection dialog's Add button.
   void AddUserClick(TObject* Sender);

@@ -155,7 +155,7 @@ class TStrings : public TPersistent {
  protected:
   /// Called when a run of updates starts (true) and ends (false).
   virtual void SetUpdateState(bool /*Updating*/) {}
-  /// Raises EStringListError with Message, which may hold %d for Index.
+  /// Raises EStringListError: Message followed by the index.
   [[noreturn]] static void Error(const char* Message, int Index);
 
  private:
