@@ -1,5 +1,6 @@
 #pragma once
-// The component unit: everything a form needs to use the panel and the typed edit field.
+/// \file
+/// The component unit: everything a form needs to use the panel and the typed edit field.
 #include "Platform.h"
 #include "editfields/EditFields.h"
 #include "panel/SelectF.h"

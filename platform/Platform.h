@@ -1,6 +1,7 @@
 #pragma once
-// The component layer: everything that components and applications may use.
-// No header reachable from here includes Qt.
+/// \file
+/// The component layer: everything that components and applications may use.
+/// No header reachable from here includes Qt.
 #include "controls/Buttons.h"
 #include "controls/CheckLst.h"
 #include "controls/ComCtrls.h"

@@ -1,11 +1,12 @@
 #pragma once
-// The value types of the typed edit field and the tests its text must pass when the focus
-// leaves it. Plain functions over the type, the text and the field's options, so that every
-// field that restricts a text to a type checks it with this one code.
+/// \file
+/// The value types of the typed edit field and the tests its text must pass when the focus
+/// leaves it. Plain functions over the type, the text and the field's options, so that every
+/// field that restricts a text to a type checks it with this one code.
 #include <cstdint>
 #include <string>
 
-// The value type of a field; one byte, in this order.
+/// The value type of a field; one byte, in this order.
 enum class TRestrictType : std::uint8_t {
   rtNone,
   rtString,
@@ -20,27 +21,29 @@ enum class TRestrictType : std::uint8_t {
 };
 using enum TRestrictType;
 
-// Whether Text may stay in a field of Type when the focus leaves it. An empty text may stay as
-// EmptyTextOK says, whatever the type. DisplayValues: the Boolean words (see IsBooleanWord).
-// The conversions that follow the tests act as a second test; what they raise is a refusal,
-// never an error to the caller. Reads FormatSettings.
+/// Whether Text may stay in a field of Type when the focus leaves it. An empty text may stay as
+/// EmptyTextOK says, whatever the type. DisplayValues: the Boolean words (see IsBooleanWord).
+/// The conversions that follow the tests act as a second test; what they raise is a refusal,
+/// never an error to the caller. Reads FormatSettings.
 bool IsValidTypedText(TRestrictType Type, const std::string& Text, const std::string& DisplayValues,
                       bool EmptyTextOK);
 
-// The text tests. A text of blanks only counts as empty, which is valid as EmptyTextOK says.
+/// The text tests. A text of blanks only counts as empty, which is valid as EmptyTextOK says.
 bool IsValidInteger(const std::string& S, bool SmallInt, bool EmptyTextOK);
+/// A decimal number with the locale's separator, as StrToFloat reads it.
 bool IsValidFloat(const std::string& S, bool EmptyTextOK);
+/// A decimal number as IsValidFloat, which may carry the locale's currency symbol.
 bool IsValidCurrency(const std::string& S, bool EmptyTextOK);
-// The truth words of a Boolean field without DisplayValues.
+/// The truth words of a Boolean field without DisplayValues.
 inline constexpr const char* DefaultBooleanWords = "t;true;f;false;y;yes;n;no;0;1";
 
-// Whether S is one of the words of DisplayValues (any letter case), separated by any
-// characters that are no letters or digits ("Yes;No", "Yes, No", "Yes/No"); with DisplayValues
-// empty, one of t, true, f, false, y, yes, n, no, 0 and 1.
+/// Whether S is one of the words of DisplayValues (any letter case), separated by any
+/// characters that are no letters or digits ("Yes;No", "Yes, No", "Yes/No"); with DisplayValues
+/// empty, one of t, true, f, false, y, yes, n, no, 0 and 1.
 bool IsBooleanWord(const std::string& S, const std::string& DisplayValues);
 
-// The typed accessors' conversions. A text as a 32-bit integer, truncated toward zero, whatever
-// the type: EConvertError for a text that is no number, EInvalidOp outside the range.
+/// The typed accessors' conversions. A text as a 32-bit integer, truncated toward zero, whatever
+/// the type: EConvertError for a text that is no number, EInvalidOp outside the range.
 std::int32_t TextAsInteger(const std::string& Text);
-// An integer as the field writes it: digits and a leading "-", no grouping, no separator.
+/// An integer as the field writes it: digits and a leading "-", no grouping, no separator.
 std::string IntegerText(std::int32_t Value);

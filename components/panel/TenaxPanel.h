@@ -1,11 +1,12 @@
 #pragma once
-// The state-keeping panel: it saves the state of the controls placed on it (or of its whole
-// form) to an INI state file when its form is hidden, and restores it when the form is shown,
-// per user, with a master file that keeps the user list.
-//
-// Stored form descriptions record only properties that differ from their declared defaults
-// (the ...Default constants below). raiseExceptions is declared False but starts True, so a
-// description that leaves it out, as one made with it False does, loads it as True.
+/// \file
+/// The state-keeping panel: it saves the state of the controls placed on it (or of its whole
+/// form) to an INI state file when its form is hidden, and restores it when the form is shown,
+/// per user, with a master file that keeps the user list.
+///
+/// Stored form descriptions record only properties that differ from their declared defaults
+/// (the ...Default constants below). raiseExceptions is declared False but starts True, so a
+/// description that leaves it out, as one made with it False does, loads it as True.
 #include <chrono>
 #include <map>
 #include <memory>
@@ -20,101 +21,177 @@
 
 class TSelectF;
 
-// True from start-up until a main-form activation hook has run its first load.
+/// True from start-up until a main-form activation hook has run its first load.
 inline bool FirstShow = true;
 
+/// The state-keeping panel. Place controls on it (or set SaveWholeFormSettings) and it restores
+/// their state when its form is shown and saves it when the form is hidden, in the state file of
+/// the current user.
 class TTenaxPanel : public TPanel {
  public:
+  ///@{
+  /// The declared defaults that stored form descriptions leave out.
   static constexpr bool AutoSaveDefault = true;
   static constexpr bool SaveDialogsDefault = true;
   static constexpr bool raiseExceptionsDefault = false;
   static constexpr bool AllowUserSelectModsDefault = true;
   static constexpr int UserIndexDefault = -1;
+  ///@}
 
+  /// Creates it, owned by AOwner, which destroys it.
   explicit TTenaxPanel(TComponent* AOwner);
   ~TTenaxPanel() override;
 
-  // --- settings ---
+  ///@{
+  /// --- settings ---
   bool AutoSave() const { return FAutoSave; }
   void SetAutoSave(bool Value) { FAutoSave = Value; }
+  ///@}
+  ///@{
+  /// Restoring applies the stored captions.
   bool SaveCaptions() const { return FSaveCaptions; }
   void SetSaveCaptions(bool Value) { FSaveCaptions = Value; }
+  ///@}
+  ///@{
+  /// Restoring applies the stored enabled state.
   bool SaveEnabled() const { return FSaveEnabled; }
   void SetSaveEnabled(bool Value) { FSaveEnabled = Value; }
+  ///@}
+  ///@{
+  /// Restoring applies the stored visibility.
   bool SaveVisible() const { return FSaveVisible; }
   void SetSaveVisible(bool Value) { FSaveVisible = Value; }
+  ///@}
+  ///@{
+  /// Restoring applies the stored fonts.
   bool SaveFonts() const { return FSaveFonts; }
   void SetSaveFonts(bool Value) { FSaveFonts = Value; }
+  ///@}
+  ///@{
+  /// Restoring applies the stored colours.
   bool SaveColors() const { return FSaveColors; }
   void SetSaveColors(bool Value) { FSaveColors = Value; }
+  ///@}
+  ///@{
+  /// Restoring applies the stored settings of the form's colour and font dialogs.
   bool SaveDialogs() const { return FSaveDialogs; }
   void SetSaveDialogs(bool Value) { FSaveDialogs = Value; }
+  ///@}
+  ///@{
+  /// In panel mode, the show and hide hooks also restore and save the form's dialogs.
   bool DoDialogs() const { return FDoDialogs; }
   void SetDoDialogs(bool Value) { FDoDialogs = Value; }
+  ///@}
+  ///@{
+  /// Whole-form mode: the hooks keep every component the form owns, not only the panel's controls.
   bool SaveWholeFormSettings() const { return FSaveWholeFormSettings; }
   void SetSaveWholeFormSettings(bool Value) { FSaveWholeFormSettings = Value; }
+  ///@}
+  ///@{
+  /// Whether the first failure of an operation is raised to its caller; otherwise it is recorded in
+  /// ErrorDetail and the operation goes on.
   bool raiseExceptions() const { return FRaiseExceptions; }
   void SetraiseExceptions(bool Value) { FRaiseExceptions = Value; }
+  ///@}
+  ///@{
+  /// A save keeps the state file's other sections (controls that are gone, other panels') instead
+  /// of starting the file afresh.
   bool LongMemory() const { return FLongMemory; }
   void SetLongMemory(bool Value) { FLongMemory = Value; }
-  // Kept for stored descriptions; it has no effect.
+  ///@}
+  ///@{
+  /// Kept for stored descriptions; it has no effect.
   bool Exclusive() const { return FExclusive; }
   void SetExclusive(bool Value) { FExclusive = Value; }
+  ///@}
+  ///@{
+  /// Whether the user selection dialog offers adding and deleting users.
   bool AllowUserSelectMods() const { return FAllowUserSelectMods; }
   void SetAllowUserSelectMods(bool Value) { FAllowUserSelectMods = Value; }
+  ///@}
 
-  // --- users and files ---
+  /// --- users and files ---
   const std::string& INIFileName() const { return FINIFileName; }
-  // Ignores "" and the current name; a name without "." gets ".INI".
+  /// Ignores "" and the current name; a name without "." gets ".INI".
   void SetINIFileName(const std::string& Value);
+  /// The master file that lists the users; empty: none.
   const std::string& MasterFileName() const { return FMasterFileName; }
-  // Used as given. An empty name means no master file: none is read or written.
+  /// Used as given. An empty name means no master file: none is read or written.
   void SetMasterFileName(const std::string& Value) { FMasterFileName = Value; }
+  ///@{
+  /// The state file of each user, by user index.
   TStrings& UserINIFileNames() { return FUserINIFileNames; }
   void SetUserINIFileNames(const TStrings& Value);
+  ///@}
+  ///@{
+  /// The name shown for each user, by user index.
   TStrings& UserNames() { return FUserNames; }
   void SetUserNames(const TStrings& Value);
+  ///@}
+  ///@{
+  /// The current user's index into UserNames; -1 for none. Setting it switches INIFileName.
   int UserIndex() const { return FUserIndex; }
   void SetUserIndex(int Value);
+  ///@}
+  /// Names of components left alone at restore, separated by ";".
   const std::string& ExcludeComponents() const { return FExcludeComponents; }
-  // Blanks become ";".
+  /// Blanks become ";".
   void SetExcludeComponents(const std::string& Value);
-  // What the last save or restore could not do.
+  /// What the last save or restore could not do.
   const std::string& ErrorDetail() const { return FErrorDetail; }
 
+  /// Appends a user with the name shown and its state file, padding the shorter of the two lists.
   void AddUser(const std::string& Name, const std::string& FileName);
 
-  // --- operations (results are informative; ErrorDetail tells what failed) ---
+  /// --- operations (results are informative; ErrorDetail tells what failed) ---
   bool SaveConfig();
+  /// Restores the panel's controls from the current state file.
   bool LoadConfig();
+  /// Writes ParentControl's controls; TopLevel starts a save (ErrorDetail cleared, the file
+  /// opened).
   bool SaveControls(TWinControl* ParentControl, bool TopLevel);
+  /// Reads Parent's controls back; TopLevel starts a restore.
   bool LoadControls(TWinControl* Parent, bool TopLevel);
+  /// Whole-form save of every component Form owns (or only its dialogs) into FileName.
   bool SaveFormConfig(const std::string& FileName, TComponent* Form, bool DialogsOnly);
+  /// Saves the owner form's colour and font dialogs into the current state file.
   bool SaveDialogsConfig(bool DialogsOnly);
+  /// Whole-form restore of every component Form owns (or only its dialogs) from FileName.
   bool LoadFormConfig(const std::string& FileName, TComponent* Form, bool DialogsOnly);
+  /// Writes the current user, state file name and user lists to the master file.
   void SaveMaster();
+  /// Reads them back; may change INIFileName, UserIndex and the user lists.
   void LoadMaster();
+  /// Saves the controls, shows the user selection dialog and, on OK, restores the chosen user's.
   void SelectUser();
-  // The side file of the rich edit ControlName on form Root, reserved in the state file. Within
-  // a save it is a name not in use: neither reserved, nor the one the state file names now, nor
-  // a file that exists (another state file with the same stem has it); the file is created
-  // empty to claim it, and the claim is recorded in the state file at once, so that a save cut
-  // short leaves nothing behind that the next save does not remove. Outside a save it reserves
-  // a free name in the state file directly. No free name raises.
+  /// The side file of the rich edit ControlName on form Root, reserved in the state file. Within
+  /// a save it is a name not in use: neither reserved, nor the one the state file names now, nor
+  /// a file that exists (another state file with the same stem has it); the file is created
+  /// empty to claim it, and the claim is recorded in the state file at once, so that a save cut
+  /// short leaves nothing behind that the next save does not remove. Outside a save it reserves
+  /// a free name in the state file directly. No free name raises.
   std::string MakeRichEditFileName(const std::string& Root, const std::string& ControlName);
 
-  // --- form-event hooks ---
+  /// --- form-event hooks ---
   void MainFormActivate(TObject* Sender);
+  /// The owner form's OnShow: reads the master file, then restores (with AutoSave).
   void OwnerFormShow(TObject* Sender);
+  /// The owner form's OnHide: writes the master file and saves (with AutoSave).
   void OwnerFormHide(TObject* Sender);
+  /// The owner form's OnDestroy: saves (with AutoSave) before the form goes.
   void OwnerFormDestroy(TObject* Sender);
 
-  // The user-selection dialog's reactions.
+  /// The selection dialog: the name typed fills in the file name.
   void UserNameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+  /// The selection dialog: a file name typed shows the Add button.
   void FileNameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+  /// The selection dialog's Add button.
   void AddUserClick(TObject* Sender);
+  /// The selection dialog's Delete button.
   void DeleteUserClick(TObject* Sender);
+  /// The selection dialog's OK button.
   void OKClick(TObject* Sender);
+  /// A double click in the selection dialog's list: OK for that user.
   void SelListDblClick(TObject* Sender);
 
  private:
@@ -287,5 +364,5 @@ class TTenaxPanel : public TPanel {
   std::shared_ptr<THooks> FHooks;
 };
 
-// The state-file layout's shared operations.
+/// The state-file layout's shared operations.
 std::string GetWindowsDir();

@@ -1,5 +1,6 @@
 #pragma once
-// Page controls and their tab sheets, track bars, up-down buttons and rich edits.
+/// \file
+/// Page controls and their tab sheets, track bars, up-down buttons and rich edits.
 #include <cstdint>
 #include <memory>
 
@@ -7,16 +8,21 @@
 
 class TPageControl;
 
-// One page of a page control. It is visible exactly when it is the active page.
+/// One page of a page control. It is visible exactly when it is the active page.
 class TTabSheet : public TWinControl {
  public:
+  /// Creates it, owned by AOwner, which destroys it.
   explicit TTabSheet(TComponent* AOwner);
+  ///@{
+  /// The page control that shows this page, or null.
   TPageControl* PageControl() const;
   void SetPageControl(TPageControl* Value);
+  ///@}
+  /// The place among its page control's pages; -1 without one.
   int PageIndex() const;
   bool Visible() const override;
-  // Showing a page makes it the active page; hiding one does nothing, since a page control
-  // always shows one of its pages.
+  /// Showing a page makes it the active page; hiding one does nothing, since a page control
+  /// always shows one of its pages.
   void SetVisible(bool Value) override;
 
  protected:
@@ -24,15 +30,26 @@ class TTabSheet : public TWinControl {
   void SetTextCore(const std::string& Value) override;
 };
 
+/// Pages with tabs; its child tab sheets are its pages.
 class TPageControl : public TWinControl {
  public:
+  /// Creates it, owned by AOwner, which destroys it.
   explicit TPageControl(TComponent* AOwner);
+  /// The number of pages.
   int PageCount() const;
+  /// The page at Index.
   TTabSheet* Pages(int Index) const;
+  ///@{
+  /// The page shown.
   TTabSheet* ActivePage() const;
   void SetActivePage(TTabSheet* Page);
+  ///@}
+  ///@{
+  /// The index of the page shown; -1 for none.
   int ActivePageIndex() const;
   void SetActivePageIndex(int Value);
+  ///@}
+  /// Runs when the user chooses another page.
   TNotifyEvent OnChange;
 
  protected:
@@ -40,31 +57,55 @@ class TPageControl : public TWinControl {
   void RemoveChildWidget(TControl* Child) override;
 };
 
+/// Which way a track bar lies.
 enum class TTrackBarOrientation : std::uint8_t { trHorizontal, trVertical };
 using enum TTrackBarOrientation;
+/// Where a track bar's ticks are drawn.
 enum class TTickMark : std::uint8_t { tmBottomRight, tmTopLeft, tmBoth };
 using enum TTickMark;
+/// Whether a track bar draws ticks.
 enum class TTickStyle : std::uint8_t { tsNone, tsAuto, tsManual };
 using enum TTickStyle;
 
+/// A track bar: a slider that sets a position.
 class TTrackBar : public TWinControl {
  public:
+  /// Creates it, owned by AOwner, which destroys it.
   explicit TTrackBar(TComponent* AOwner);
+  ///@{
+  /// The lowest position.
   int Min() const;
   void SetMin(int Value);
+  ///@}
+  ///@{
+  /// The highest position.
   int Max() const;
   void SetMax(int Value);
+  ///@}
+  /// The position, within Min..Max.
   int Position() const;
-  void SetPosition(int Value);  // kept within Min..Max
+  void SetPosition(int Value);  ///< kept within Min..Max
+  ///@{
+  /// The distance between ticks, in positions.
   int Frequency() const;
   void SetFrequency(int Value);
+  ///@}
+  ///@{
+  /// Horizontal or vertical.
   TTrackBarOrientation Orientation() const;
   void SetOrientation(TTrackBarOrientation Value);
+  ///@}
+  ///@{
+  /// Where the ticks are drawn.
   TTickMark TickMarks() const { return FTickMarks; }
   void SetTickMarks(TTickMark Value);
+  ///@}
+  ///@{
+  /// Whether ticks are drawn.
   TTickStyle TickStyle() const { return FTickStyle; }
   void SetTickStyle(TTickStyle Value);
-  // Runs after every change of the position, by the user or by code.
+  ///@}
+  /// Runs after every change of the position, by the user or by code.
   TNotifyEvent OnChange;
 
  private:
@@ -73,25 +114,41 @@ class TTrackBar : public TWinControl {
   TTickStyle FTickStyle = tsAuto;
 };
 
-// Up and down arrows that step a position; with an associated control, the position is the
-// number in that control's text, and the arrows write it there.
+/// Up and down arrows that step a position; with an associated control, the position is the
+/// number in that control's text, and the arrows write it there.
 class TUpDown : public TWinControl {
  public:
+  /// Creates it, owned by AOwner, which destroys it.
   explicit TUpDown(TComponent* AOwner);
   ~TUpDown() override;
+  ///@{
+  /// The lowest position.
   int Min() const { return FMin; }
   void SetMin(int Value);
+  ///@}
+  ///@{
+  /// The highest position.
   int Max() const { return FMax; }
   void SetMax(int Value);
+  ///@}
+  /// The position, within Min..Max.
   std::int16_t Position() const;
-  void SetPosition(int Value);  // kept within Min..Max
+  void SetPosition(int Value);  ///< kept within Min..Max
+  ///@{
+  /// The step of one click of an arrow.
   int Increment() const { return FIncrement; }
   void SetIncrement(int Value) { FIncrement = Value; }
+  ///@}
+  ///@{
+  /// Whether stepping past one end goes on from the other.
   bool Wrap() const { return FWrap; }
   void SetWrap(bool Value) { FWrap = Value; }
-  // The associated control, or null (also once that control has been destroyed).
+  ///@}
+  ///@{
+  /// The associated control, or null (also once that control has been destroyed).
   TWinControl* Associate() const;
   void SetAssociate(TWinControl* Value);
+  ///@}
 
  private:
   struct TAssociateRef;
@@ -105,31 +162,44 @@ class TUpDown : public TWinControl {
   std::unique_ptr<TAssociateRef> FAssociate;
 };
 
-// The attributes of a rich edit's selected text; assigning a font applies it to the selection.
+/// The attributes of a rich edit's selected text; assigning a font applies it to the selection.
 class TTextAttributes : public TPersistent {
  public:
+  /// The attributes of Owner's selection.
   explicit TTextAttributes(class TCustomRichEdit& Owner) : FOwner(Owner) {}
   void Assign(const TPersistent& Source) override;
-  // The attributes at the cursor, as a font.
+  /// The attributes at the cursor, as a font.
   void AssignTo(TFont& Font) const;
 
  private:
   TCustomRichEdit& FOwner;
 };
 
-// A multi-line editor of formatted text. Its Lines save to and load from Rich Text Format
-// files, or plain text files when PlainText is set.
+/// A multi-line editor of formatted text. Its Lines save to and load from Rich Text Format
+/// files, or plain text files when PlainText is set.
 class TCustomRichEdit : public TCustomMemo {
  public:
+  /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomRichEdit(TComponent* AOwner);
   ~TCustomRichEdit() override;
+  ///@{
+  /// Whether Lines load and save plain text instead of Rich Text Format.
   bool PlainText() const { return FPlainText; }
   void SetPlainText(bool Value) { FPlainText = Value; }
+  ///@}
+  /// The attributes of the selected text.
   TTextAttributes& SelAttributes() { return FSelAttributes; }
+  ///@{
+  /// Where the selection starts, in characters from 0.
   int SelStart() const;
   void SetSelStart(int Value);
+  ///@}
+  ///@{
+  /// The length of the selection, in characters.
   int SelLength() const;
   void SetSelLength(int Value);
+  ///@}
+  /// Selects the whole text.
   void SelectAll();
 
  protected:
@@ -142,7 +212,9 @@ class TCustomRichEdit : public TCustomMemo {
   TTextAttributes FSelAttributes;
 };
 
+/// The TCustomRichEdit as forms declare it.
 class TRichEdit : public TCustomRichEdit {
  public:
+  /// Creates it, owned by AOwner, which destroys it.
   explicit TRichEdit(TComponent* AOwner) : TCustomRichEdit(AOwner) {}
 };

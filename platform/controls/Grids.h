@@ -1,5 +1,6 @@
 #pragma once
-// Grids of text cells.
+/// \file
+/// Grids of text cells.
 #include <cstdint>
 #include <string>
 
@@ -7,6 +8,7 @@
 
 class QTableWidgetItem;
 
+/// Options of a string grid, as bits of TGridOptions.
 enum class TGridOption : std::uint16_t {
   goFixedVertLine = 1, goFixedHorzLine = 2, goVertLine = 4, goHorzLine = 8,
   goRangeSelect = 16, goDrawFocusSelected = 32, goRowSizing = 64, goColSizing = 128,
@@ -14,37 +16,60 @@ enum class TGridOption : std::uint16_t {
   goRowSelect = 4096, goAlwaysShowEditor = 8192, goThumbTracking = 16384
 };
 using enum TGridOption;
-using TGridOptions = unsigned;  // bits of TGridOption
+using TGridOptions = unsigned;  ///< bits of TGridOption
 
+/// The options of a new grid.
 inline constexpr TGridOptions DefaultGridOptions =
     static_cast<unsigned>(goFixedVertLine) | static_cast<unsigned>(goFixedHorzLine) |
     static_cast<unsigned>(goVertLine) | static_cast<unsigned>(goHorzLine) |
     static_cast<unsigned>(goRangeSelect);
 
-// A grid of text cells. The first FixedRows rows and FixedCols columns are headings: shaded
-// and not editable by the user, but cells like any other for code.
+/// A grid of text cells. The first FixedRows rows and FixedCols columns are headings: shaded
+/// and not editable by the user, but cells like any other for code.
 class TStringGrid : public TCustomControl {
  public:
+  /// Creates it, owned by AOwner, which destroys it.
   explicit TStringGrid(TComponent* AOwner);
-  // A size below 1 counts as 1. A grid of more than a million cells is refused with
-  // EInvalidOperation "Grid too large for operation", and keeps its size.
+  ///@{
+  /// A size below 1 counts as 1. A grid of more than a million cells is refused with
+  /// EInvalidOperation "Grid too large for operation", and keeps its size.
   int ColCount() const;
   void SetColCount(int Value);
+  ///@}
+  ///@{
+  /// The number of rows (see ColCount).
   int RowCount() const;
   void SetRowCount(int Value);
+  ///@}
+  ///@{
+  /// The number of heading columns.
   int FixedCols() const { return FFixedCols; }
   void SetFixedCols(int Value);
+  ///@}
+  ///@{
+  /// The number of heading rows.
   int FixedRows() const { return FFixedRows; }
   void SetFixedRows(int Value);
-  // The text of the cell in column ACol and row ARow, both counted from 0.
+  ///@}
+  /// The text of the cell in column ACol and row ARow, both counted from 0.
   std::string Cells(int ACol, int ARow) const;
+  /// Sets the text of the cell in column ACol and row ARow.
   void SetCells(int ACol, int ARow, const std::string& Value);
+  ///@{
+  /// The options, as bits of TGridOption.
   TGridOptions Options() const { return FOptions; }
   void SetOptions(TGridOptions Value);
+  ///@}
+  ///@{
+  /// The width of columns in pixels.
   int DefaultColWidth() const;
   void SetDefaultColWidth(int Value);
+  ///@}
+  ///@{
+  /// The height of rows in pixels.
   int DefaultRowHeight() const;
   void SetDefaultRowHeight(int Value);
+  ///@}
 
  protected:
   TColor DefaultColor() const override { return clWindow; }

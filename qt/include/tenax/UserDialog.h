@@ -1,7 +1,8 @@
 #pragma once
-// The user selection dialog of a Keeper: the users in a list, the current one chosen; a name
-// field with Add, Delete for the chosen user, OK and Cancel. Refusals are shown in the dialog.
-// Keeper::selectUser() runs it and switches to the user chosen on OK.
+/// \file
+/// The user selection dialog of a Keeper: the users in a list, the current one chosen; a name
+/// field with Add, Delete for the chosen user, OK and Cancel. Refusals are shown in the dialog.
+/// Keeper::selectUser() runs it and switches to the user chosen on OK.
 #include <QDialog>
 
 class QDialogButtonBox;
@@ -14,17 +15,25 @@ namespace Tenax {
 
 class Keeper;
 
+/// The user selection dialog of a Keeper.
 class UserDialog : public QDialog {
  public:
+  /// A dialog over keeper's users, the current one chosen.
   explicit UserDialog(Keeper& keeper, QWidget* parent = nullptr);
-  // The user chosen in the list; empty when none is.
+  /// The user chosen in the list; empty when none is.
   QString chosenUser() const;
 
+  /// The users.
   QListWidget* const userList;
+  /// The name of a user to add.
   QLineEdit* const nameEdit;
+  /// Adds the user nameEdit names.
   QPushButton* const addButton;
+  /// Deletes the user chosen.
   QPushButton* const deleteButton;
+  /// Shows why an Add or Delete was refused.
   QLabel* const message;
+  /// OK and Cancel.
   QDialogButtonBox* const buttons;
 
  private:

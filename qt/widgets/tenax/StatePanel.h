@@ -1,8 +1,9 @@
 #pragma once
-// Tenax::StatePanel: a frame that keeps the state of the widgets placed on it, and only those,
-// across runs, per user: restored before the panel is first shown, saved when its window
-// closes or the application quits. Its options are properties, so that a form's designer sets
-// them in Qt Designer.
+/// \file
+/// Tenax::StatePanel: a frame that keeps the state of the widgets placed on it, and only those,
+/// across runs, per user: restored before the panel is first shown, saved when its window
+/// closes or the application quits. Its options are properties, so that a form's designer sets
+/// them in Qt Designer.
 #include <QFrame>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@ namespace Tenax {
 
 class Keeper;
 
+/// A frame that keeps the state of the widgets placed on it, per user, across runs.
 class StatePanel : public QFrame {
   Q_OBJECT
   Q_PROPERTY(QString stateFileName READ stateFileName WRITE setStateFileName)
@@ -28,63 +30,95 @@ class StatePanel : public QFrame {
   Q_PROPERTY(QString errorDetail READ errorDetail)
 
  public:
+  /// A panel; its options are set before it is first shown.
   explicit StatePanel(QWidget* parent = nullptr);
   ~StatePanel() override;
 
-  // The state file of the current user; a name without a folder lives in the state folder.
-  // Empty: named after the panel's object name.
+  ///@{
+  /// The state file of the current user; a name without a folder lives in the state folder.
+  /// Empty: named after the panel's object name.
   QString stateFileName() const { return m_stateFileName; }
   void setStateFileName(const QString& name) { m_stateFileName = name; }
-  // The master file of the users; empty: one state file, no users.
+  ///@}
+  ///@{
+  /// The master file of the users; empty: one state file, no users.
   QString masterFileName() const { return m_masterFileName; }
   void setMasterFileName(const QString& name) { m_masterFileName = name; }
-  // Restore before the first show and save on close and quit. Off: only save() and restore().
+  ///@}
+  ///@{
+  /// Restore before the first show and save on close and quit. Off: only save() and restore().
   bool autoSave() const { return m_autoSave; }
   void setAutoSave(bool on) { m_autoSave = on; }
-  // What is restored beyond the widgets' values: texts of labels, buttons and group boxes,
-  // visibility, enabled state, palette colours and fonts. All off by default.
+  ///@}
+  ///@{
+  /// Restore the texts of labels, buttons and group boxes. This and the four below (what is
+  /// restored beyond the widgets' values) are off by default.
   bool keepCaptions() const { return m_keepCaptions; }
   void setKeepCaptions(bool on) { m_keepCaptions = on; }
+  ///@}
+  ///@{
+  /// Restore the visibility of the widgets.
   bool keepVisibility() const { return m_keepVisibility; }
   void setKeepVisibility(bool on) { m_keepVisibility = on; }
+  ///@}
+  ///@{
+  /// Restore the enabled state of the widgets.
   bool keepEnabled() const { return m_keepEnabled; }
   void setKeepEnabled(bool on) { m_keepEnabled = on; }
+  ///@}
+  ///@{
+  /// Restore the palette colours of the widgets.
   bool keepColors() const { return m_keepColors; }
   void setKeepColors(bool on) { m_keepColors = on; }
+  ///@}
+  ///@{
+  /// Restore the fonts of the widgets.
   bool keepFonts() const { return m_keepFonts; }
   void setKeepFonts(bool on) { m_keepFonts = on; }
-  // Object names of widgets left alone, with what they hold.
+  ///@}
+  ///@{
+  /// Object names of widgets left alone, with what they hold.
   QStringList excludedNames() const { return m_excludedNames; }
   void setExcludedNames(const QStringList& names) { m_excludedNames = names; }
-  // Whether save() and restore() throw on the first failure. Automatic saves and restores
-  // never throw into Qt's event loop: they report through errorOccurred and errorDetail.
+  ///@}
+  ///@{
+  /// Whether save() and restore() throw on the first failure. Automatic saves and restores
+  /// never throw into Qt's event loop: they report through errorOccurred and errorDetail.
   bool raiseErrors() const { return m_raiseErrors; }
   void setRaiseErrors(bool on) { m_raiseErrors = on; }
-  // Object name of a label (or any widget with a text) in the panel's window that shows the
-  // current user's name; empty: none.
+  ///@}
+  ///@{
+  /// Object name of a label (or any widget with a text) in the panel's window that shows the
+  /// current user's name; empty: none.
   QString userNameField() const { return m_userNameField; }
   void setUserNameField(const QString& name) { m_userNameField = name; }
-  // What failed in the last save or restore; empty when all went well.
+  ///@}
+  /// What failed in the last save or restore; empty when all went well.
   QString errorDetail() const { return m_errorDetail; }
 
-  // Writes the state of the panel's widgets now; reads it back into them now. False when
-  // something failed (see errorDetail); with raiseErrors, a failure throws std::runtime_error
-  // with errorDetail as its message instead.
+  /// Writes the state of the panel's widgets now; reads it back into them now. False when
+  /// something failed (see errorDetail); with raiseErrors, a failure throws std::runtime_error
+  /// with errorDetail as its message instead.
   bool save();
+  /// Reads the state back into the widgets now (see save()).
   bool restore();
-  // The keeper behind the panel, for its users (selectUser, switchUser) and diagnostics; made,
-  // with the options as they are then, when the panel is first shown or first saves or
-  // restores. None in design mode.
+  /// The keeper behind the panel, for its users (selectUser, switchUser) and diagnostics; made,
+  /// with the options as they are then, when the panel is first shown or first saves or
+  /// restores. None in design mode.
   Keeper* keeper();
 
-  // A panel on a form being designed keeps nothing; the Designer plugin sets this.
+  ///@{
+  /// A panel on a form being designed keeps nothing; the Designer plugin sets this.
   bool designMode() const { return m_designMode; }
   void setDesignMode(bool on) { m_designMode = on; }
+  ///@}
 
  Q_SIGNALS:
+  /// A save or restore failed; detail says what (as errorDetail).
   void errorOccurred(const QString& detail);
 
  protected:
+  /// Restores before the first show, saves when the window closes.
   bool event(QEvent* event) override;
 
  private:
