@@ -262,10 +262,11 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
   if (auto* m = dynamic_cast<TMemo*>(&C)) {
     // A damaged count: the lines that are there come back, and the control fails.
     const st::TReadLines read = st::ReadLines(ini, s, st::ProfileFormat());
+    // Added at once, the lines are one change of the memo's text, laid out once.
     TStrings& lines = m->Lines();
     lines.BeginUpdate();
     lines.Clear();
-    for (const std::string& line : read.Lines) lines.Add(line);
+    lines.AddStrings(read.Lines);
     lines.EndUpdate();
     if (read.DamagedCount)
       throw Exception("The COUNT of " + s + " is out of range: " + std::to_string(read.Count));

@@ -98,6 +98,9 @@ class TStrings : public TPersistent {
   virtual int IndexOf(const std::string& S) const;
   void Assign(const TPersistent& Source) override;
   void AddStrings(const TStrings& Strings);
+  // Adds the lines in order, as one run of changes; lists that can add many lines at once
+  // more cheaply than one by one do so.
+  virtual void AddStrings(const std::vector<std::string>& Lines);
   bool Equals(const TStrings& Strings) const;
 
   // Lines joined with line breaks, each line ended by one ("\n").
@@ -114,7 +117,7 @@ class TStrings : public TPersistent {
   virtual void LoadFromFile(const std::string& FileName);
   virtual void SaveToFile(const std::string& FileName) const;
 
-  std::vector<std::string> ToVector() const;
+  virtual std::vector<std::string> ToVector() const;
 
  protected:
   virtual void SetUpdateState(bool /*Updating*/) {}
