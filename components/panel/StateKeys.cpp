@@ -286,11 +286,6 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
   if (auto* g = As<TStringGrid>(C, kinds, kStringGrid)) {
     g->SetColCount(ini.ReadInteger(s, "COLCOUNT", 0));
     g->SetRowCount(ini.ReadInteger(s, "ROWCOUNT", 0));
-    struct TCellsBlock {
-      TStringGrid& Grid;
-      explicit TCellsBlock(TStringGrid& G) : Grid(G) { Grid.BeginUpdate(); }
-      ~TCellsBlock() { Grid.EndUpdate(); }
-    } block(*g);
     st::ReadCells(
         ini, s, g->ColCount(), g->RowCount(),
         [g](int c, int r, std::string text) { g->SetCells(c, r, text); }, st::ProfileFormat());

@@ -89,18 +89,6 @@ void TStringGrid::SetCells(int ACol, int ARow, const std::string& Value) {
   }
 }
 
-void TStringGrid::BeginUpdate() {
-  if (FUpdateCount++ == 0) Table(this)->model()->blockSignals(true);
-}
-
-void TStringGrid::EndUpdate() {
-  if (FUpdateCount == 0 || --FUpdateCount > 0) return;
-  QAbstractItemModel* m = Table(this)->model();
-  m->blockSignals(false);
-  // The view missed the cells' own changes while the model was quiet.
-  emit m->dataChanged(m->index(0, 0), m->index(m->rowCount() - 1, m->columnCount() - 1));
-}
-
 void TStringGrid::SetOptions(TGridOptions Value) {
   FOptions = Value;
   QTableWidget* t = Table(this);

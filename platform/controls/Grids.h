@@ -39,10 +39,6 @@ class TStringGrid : public TCustomControl {
   // The text of the cell in column ACol and row ARow, both counted from 0.
   std::string Cells(int ACol, int ARow) const;
   void SetCells(int ACol, int ARow, const std::string& Value);
-  // Cells set between BeginUpdate and EndUpdate reach the view as one change of the whole grid,
-  // not one each. The size is not to change in between.
-  void BeginUpdate();
-  void EndUpdate();
   TGridOptions Options() const { return FOptions; }
   void SetOptions(TGridOptions Value);
   int DefaultColWidth() const;
@@ -60,5 +56,4 @@ class TStringGrid : public TCustomControl {
   int FFixedCols = 1;
   int FFixedRows = 1;
   TGridOptions FOptions = DefaultGridOptions;
-  int FUpdateCount = 0;
 };
