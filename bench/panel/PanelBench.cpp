@@ -17,6 +17,8 @@
 // process of a plain Qt program showing one empty window.
 // After the runs, a table gives the times per operation and per control, the growth from each
 // N to the next, and the ratio of the save to the floor.
+// Memory: a fresh process restores a panel from a state file of 2 million short lines and
+// reports how far the restore raised its peak resident memory, over the file's size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -55,6 +57,7 @@ namespace {
 
 constexpr const char* kStartupVar = "TENAX_BENCH_STARTUP";
 constexpr const char* kEmptyWindowVar = "TENAX_BENCH_EMPTY_WINDOW";
+constexpr const char* kMemoryVar = "TENAX_BENCH_MEMORY_FILE";
 std::string g_dir;
 
 // A form named Form1 with a panel of N mixed controls, in one of two states.
@@ -581,6 +584,77 @@ int StartupChild(int argc, char** argv, const char* dir) {
   std::_Exit(0);  // no teardown: the state of this run is not what is measured
 }
 
+// The peak resident memory of this process so far, in KiB.
+long PeakKiB() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  std::fclose(f);
+  return kib;
+}
+
+// The child of the memory figure: a panel of a few controls restored from File; prints the
+// peak before and after.
+int MemoryChild(int argc, char** argv, const char* file) {
+  TApplication application(argc, argv);
+  GetFormatSettings();
+  MixedForm form(6);
+  Application->ProcessMessages();
+  const long before = PeakKiB();
+  form.Panel().SetINIFileName(file);
+  form.Panel().LoadConfig();
+  const long after = PeakKiB();
+  std::printf("%ld %ld %s\n", before, after, form.Panel().ErrorDetail().c_str());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// Writes a state file of 2 million lines (the panel's sections, then sections of 500 short
+// keys) and has a fresh process restore from it.
+void PrintRestoreMemory() {
+  const std::string file = g_dir + "/large.INI";
+  std::string text = "[Form1]\nSAVED=1\n";
+  for (int i = 0; i < 6; ++i)
+    text.append("[Form1\\C").append(std::to_string(i)).append("]\nSAVED=1\n");
+  int lines = 14;
+  for (int section = 0; lines < 2000000; ++section) {
+    text.append("[S").append(std::to_string(section)).append("]\n");
+    ++lines;
+    for (int k = 0; k < 500 && lines < 2000000; ++k, ++lines) {
+      text += static_cast<char>('a' + k / 26 % 26);
+      text += static_cast<char>('a' + k % 26);
+      text += k >= 676 ? "x=" : "=";
+      text += static_cast<char>('0' + k % 10);
+      text += '\n';
+    }
+  }
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  setenv(kMemoryVar, file.c_str(), 1);
+  FILE* child = popen(("'" + exe + "'").c_str(), "r");
+  unsetenv(kMemoryVar);
+  long before = 0, after = 0;
+  char detail[256] = "";
+  const bool read = child && std::fscanf(child, "%ld %ld %255[^\n]", &before, &after, detail) >= 2;
+  if (child) pclose(child);
+  std::printf("\nRestore from a large state file (%d lines, %.1f MB)\n", lines,
+              static_cast<double>(text.size()) / 1e6);
+  if (!read) {
+    std::printf("the child did not report\n");
+    return;
+  }
+  const double rise = static_cast<double>(after - before) * 1024;
+  std::printf("%-42s %8.1f MB\n", "peak resident memory raised by", rise / 1e6);
+  std::printf("%-42s %8.1f\n", "that / the file's size", rise / static_cast<double>(text.size()));
+  if (detail[0]) std::printf("%-42s %s\n", "restore reported", detail);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   if (const char* extra = getenv("TENAX_BENCH_N")) b->Arg(atoi(extra));
   b->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -695,6 +769,7 @@ int main(int argc, char** argv) {
   }
   if (const char* dir = getenv(kStartupVar)) return StartupChild(argc, argv, dir);
   if (getenv(kEmptyWindowVar)) return EmptyWindowChild(argc, argv);
+  if (const char* file = getenv(kMemoryVar)) return MemoryChild(argc, argv, file);
   TApplication application(argc, argv);
   GetFormatSettings();
   std::string tmpl = (std::filesystem::temp_directory_path() / "tenax-bench-panel-XXXXXX").string();
@@ -704,6 +779,7 @@ int main(int argc, char** argv) {
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   PrintTable(collector);
+  if (!getenv("TENAX_BENCH_NO_MEMORY")) PrintRestoreMemory();
   benchmark::Shutdown();
   g_fixtures.clear();
   g_peers.clear();

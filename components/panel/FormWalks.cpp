@@ -1,9 +1,12 @@
 // Whole-form and dialog modes: every component the form owns, walked flat.
+#include "panel/ControlKinds.h"
 #include "panel/TenaxPanel.h"
+
+using namespace tenax::panel;
 
 namespace {
 bool IsDialog(const TComponent* c) {
-  return dynamic_cast<const TColorDialog*>(c) || dynamic_cast<const TFontDialog*>(c);
+  return KindsOf(*c) & (kColorDialog | kFontDialog);
 }
 std::string OpenFailure(const Exception& e) {
   return e.Message();
@@ -42,7 +45,7 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
       FSideFiles = {};
       FSideFiles.Saving = true;
       for (int i = 0; i < Form->ComponentCount(); ++i)
-        if (dynamic_cast<TRichEdit*>(Form->Components(i)))
+        if (KindsOf(*Form->Components(i)) & kRichEdit)
           RememberSideFile(ini, root + "\\" + Form->Components(i)->Name());
       RemoveAbandonedSideFiles(ini, root);
       if (DeleteFirst) ClearStateFile(ini);
@@ -64,7 +67,8 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
         ReleaseSideFile(root, section, *c);
         FIniFile->EraseSection(section);
         FIniFile->WriteString(section, "SAVED", "1");
-        if (auto* control = dynamic_cast<TControl*>(c)) WriteControlKeys(section, *control);
+        if (auto* control = As<TControl>(*c, KindsOf(*c), kControl))
+          WriteControlKeys(section, *control);
         WriteKindKeys(root, section, *c, Order, false);
       } catch (const Exception& e) {
         ControlFailed(e, result, errors);
@@ -128,12 +132,13 @@ bool TTenaxPanel::LoadFormConfigOnce(const std::string& FileName, TComponent* Fo
         const std::string section = root + "\\" + c->Name();
         if (!FIniFile->ReadBool(section, "SAVED", false)) continue;
         if (DialogsOnly && !IsDialog(c)) continue;
-        if (auto* control = dynamic_cast<TControl*>(c)) ReadControlKeys(section, *control);
+        const std::uint32_t kinds = KindsOf(*c);
+        if (auto* control = As<TControl>(*c, kinds, kControl)) ReadControlKeys(section, *control);
         ReadKindKeys(section, *c, 7);
         if (FSaveDialogs) {
-          if (auto* d = dynamic_cast<TColorDialog*>(c))
+          if (auto* d = As<TColorDialog>(*c, kinds, kColorDialog))
             d->SetColor(FIniFile->ReadInteger(section, "Color", 0));
-          if (auto* d = dynamic_cast<TFontDialog*>(c)) ReadFontDialog(section, *d);
+          if (auto* d = As<TFontDialog>(*c, kinds, kFontDialog)) ReadFontDialog(section, *d);
         }
       } catch (const Exception& e) {
         ControlFailed(e, result, errors);

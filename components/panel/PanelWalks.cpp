@@ -1,5 +1,8 @@
 // Panel mode: the controls on the panel, walked through nested containers.
+#include "panel/ControlKinds.h"
 #include "panel/TenaxPanel.h"
+
+using namespace tenax::panel;
 
 namespace {
 std::string OpenFailure(const Exception& e) {
@@ -57,7 +60,7 @@ bool TTenaxPanel::SaveControls(TWinControl* ParentControl, bool TopLevel) {
         FIniFile->EraseSection(section);
         FIniFile->WriteString(section, "SAVED", "1");
         WriteControlKeys(section, *c);
-        if (auto* w = dynamic_cast<TWinControl*>(c); w && w->ControlCount() > 0)
+        if (auto* w = As<TWinControl>(*c, KindsOf(*c), kWinControl); w && w->ControlCount() > 0)
           SaveControls(w, false);
         WriteKindKeys(root, section, *c, TKindOrder::UpDownAfterTrackBar, true);
       } catch (const Exception& e) {
@@ -134,8 +137,9 @@ bool TTenaxPanel::LoadControlsOnce(TWinControl* Parent, bool TopLevel) {
         if (!FIniFile->ReadBool(section, "SAVED", false)) continue;
         ReadControlKeys(section, *c);
         // A radio group's own buttons are never walked: ITEMINDEX restores its choice.
-        if (auto* w = dynamic_cast<TWinControl*>(c);
-            w && !dynamic_cast<TCustomRadioGroup*>(c) && w->ControlCount() > 0)
+        const std::uint32_t kinds = KindsOf(*c);
+        if (auto* w = As<TWinControl>(*c, kinds, kWinControl);
+            w && !(kinds & kRadioGroup) && w->ControlCount() > 0)
           LoadControlsOnce(w, false);
         ReadKindKeys(section, *c, 3);
       } catch (const Exception& e) {

@@ -3,6 +3,7 @@
 // a control through these functions, so either reader reads either writer's sections.
 #include <filesystem>
 
+#include "panel/ControlKinds.h"
 #include "panel/TenaxPanel.h"
 #include "state/SideFiles.h"
 #include "state/StateRules.h"
@@ -10,6 +11,7 @@
 namespace {
 
 namespace st = tenax::state;
+using namespace tenax::panel;
 
 // The words live with the other shared keys; the check box's states map onto them one to one.
 const char* StateWord(TCheckBoxState s) {
@@ -79,8 +81,9 @@ void TTenaxPanel::RememberSideFile(TIniFile& Ini, const std::string& Section) {
 void TTenaxPanel::RememberSideFiles(TIniFile& Ini, const std::string& Root, TWinControl& Parent) {
   for (int i = 0; i < Parent.ControlCount(); ++i) {
     TControl* c = Parent.Controls(i);
-    if (dynamic_cast<TRichEdit*>(c)) RememberSideFile(Ini, Root + "\\" + c->Name());
-    if (auto* w = dynamic_cast<TWinControl*>(c)) RememberSideFiles(Ini, Root, *w);
+    const std::uint32_t kinds = KindsOf(*c);
+    if (kinds & kRichEdit) RememberSideFile(Ini, Root + "\\" + c->Name());
+    if (auto* w = As<TWinControl>(*c, kinds, kWinControl)) RememberSideFiles(Ini, Root, *w);
   }
 }
 
@@ -163,7 +166,7 @@ void TTenaxPanel::CheckSideFilesCurrent(bool& Result, int& Errors) {
 void TTenaxPanel::ReleaseSideFile(const std::string& Root, const std::string& Section,
                                   TComponent& C) {
   // The old reservation goes, so the control normally gets its old side file again.
-  if (dynamic_cast<TRichEdit*>(&C)) st::ReleaseSideFile(*FIniFile, Root, Section);
+  if (KindsOf(C) & kRichEdit) st::ReleaseSideFile(*FIniFile, Root, Section);
 }
 
 void TTenaxPanel::WriteControlKeys(const std::string& Section, TControl& Control) {
@@ -181,34 +184,35 @@ void TTenaxPanel::WriteControlKeys(const std::string& Section, TControl& Control
 void TTenaxPanel::WriteKindKeys(const std::string& Root, const std::string& Section, TComponent& C,
                                 TKindOrder Order, bool NameLines) {
   TIniFile& ini = *FIniFile;
+  const std::uint32_t kinds = KindsOf(C);
   const std::string& s = Section;
   auto upDown = [&] {
-    if (auto* u = dynamic_cast<TUpDown*>(&C)) ini.WriteInteger(s, "POSITION", u->Position());
+    if (auto* u = As<TUpDown>(C, kinds, kUpDown)) ini.WriteInteger(s, "POSITION", u->Position());
   };
-  if (auto* r = dynamic_cast<TRadioButton*>(&C)) ini.WriteBool(s, "CHECKED", r->Checked());
-  if (auto* b = dynamic_cast<TSpeedButton*>(&C)) ini.WriteBool(s, "DOWN", b->Down());
-  if (auto* t = dynamic_cast<TTrackBar*>(&C)) ini.WriteInteger(s, "POSITION", t->Position());
+  if (auto* r = As<TRadioButton>(C, kinds, kRadioButton)) ini.WriteBool(s, "CHECKED", r->Checked());
+  if (auto* b = As<TSpeedButton>(C, kinds, kSpeedButton)) ini.WriteBool(s, "DOWN", b->Down());
+  if (auto* t = As<TTrackBar>(C, kinds, kTrackBar)) ini.WriteInteger(s, "POSITION", t->Position());
   if (Order == TKindOrder::UpDownAfterTrackBar) upDown();
-  if (auto* g = dynamic_cast<TCustomRadioGroup*>(&C))
+  if (auto* g = As<TCustomRadioGroup>(C, kinds, kRadioGroup))
     ini.WriteInteger(s, "ITEMINDEX", g->ItemIndex());
-  if (auto* b = dynamic_cast<TCustomComboBox*>(&C))
+  if (auto* b = As<TCustomComboBox>(C, kinds, kComboBox))
     ini.WriteInteger(s, "ITEMINDEX", b->ItemIndex());
-  if (auto* d = dynamic_cast<TDriveComboBox*>(&C))
+  if (auto* d = As<TDriveComboBox>(C, kinds, kDriveComboBox))
     ini.WriteString(s, "DRIVE", std::string(1, d->Drive()));
   if (Order == TKindOrder::UpDownAfterDrive) upDown();
-  if (auto* b = dynamic_cast<TCustomCheckBox*>(&C))
+  if (auto* b = As<TCustomCheckBox>(C, kinds, kCheckBox))
     ini.WriteString(s, st::StateKey, StateWord(b->State()));
-  if (auto* m = dynamic_cast<TMemo*>(&C))
+  if (auto* m = As<TMemo>(C, kinds, kMemo))
     st::WriteLines(ini, s, m->Lines().ToVector(), st::ProfileFormat(), NameLines);
-  if (auto* r = dynamic_cast<TRichEdit*>(&C)) WriteSideFile(Root, s, *r);
-  if (auto* g = dynamic_cast<TStringGrid*>(&C))
+  if (auto* r = As<TRichEdit>(C, kinds, kRichEdit)) WriteSideFile(Root, s, *r);
+  if (auto* g = As<TStringGrid>(C, kinds, kStringGrid))
     st::WriteCells(
         ini, s, g->ColCount(), g->RowCount(), [g](int c, int r) { return g->Cells(c, r); },
         st::ProfileFormat());
-  if (auto* l = dynamic_cast<TCustomListBox*>(&C)) {
+  if (auto* l = As<TCustomListBox>(C, kinds, kListBox)) {
     const int selCount = l->SelCount();
     ini.WriteInteger(s, "SELCOUNT", selCount);
-    if (auto* checks = dynamic_cast<TCheckListBox*>(&C)) {
+    if (auto* checks = As<TCheckListBox>(C, kinds, kCheckListBox)) {
       for (int i = 0; i < checks->Items().Count(); ++i)
         ini.WriteString(s, st::ItemStateKey(i), StateWord(checks->State(i)));
     } else {
@@ -218,8 +222,8 @@ void TTenaxPanel::WriteKindKeys(const std::string& Root, const std::string& Sect
           if (l->Selected(i)) ini.WriteInteger(s, st::SelectedKey(++k), i);
     }
   }
-  if (auto* d = dynamic_cast<TColorDialog*>(&C)) ini.WriteInteger(s, "Color", d->Color());
-  if (auto* d = dynamic_cast<TFontDialog*>(&C)) {
+  if (auto* d = As<TColorDialog>(C, kinds, kColorDialog)) ini.WriteInteger(s, "Color", d->Color());
+  if (auto* d = As<TFontDialog>(C, kinds, kFontDialog)) {
     WriteFontToIni(s, d->Font(), ini);
     ini.WriteString(s, "DEVICE", DeviceWord(d->Device()));
   }
@@ -228,8 +232,12 @@ void TTenaxPanel::WriteKindKeys(const std::string& Root, const std::string& Sect
 void TTenaxPanel::ReadControlKeys(const std::string& Section, TControl& Control) {
   TIniFile& ini = *FIniFile;
   const std::string& s = Section;
-  Control.SetText(ini.ReadString(s, "TEXT", ""));
-  if (FSaveCaptions) Control.SetText(ini.ReadString(s, tenax::state::CaptionKey, ""));
+  // A memo's lines replace its whole text right after (ReadKindKeys): its first line set here
+  // would be laid out for nothing.
+  if (!(KindsOf(Control) & kMemo)) {
+    Control.SetText(ini.ReadString(s, "TEXT", ""));
+    if (FSaveCaptions) Control.SetText(ini.ReadString(s, tenax::state::CaptionKey, ""));
+  }
   if (FSaveEnabled) Control.SetEnabled(ini.ReadBool(s, tenax::state::EnabledKey, true));
   if (FSaveVisible) Control.SetVisible(ini.ReadBool(s, tenax::state::VisibleKey, true));
   if (FSaveColors) Control.SetColor(ini.ReadInteger(s, tenax::state::ColorKey, 16777215));
@@ -243,24 +251,27 @@ void TTenaxPanel::ReadControlKeys(const std::string& Section, TControl& Control)
 
 void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int TrackBarDefault) {
   TIniFile& ini = *FIniFile;
+  const std::uint32_t kinds = KindsOf(C);
   const std::string& s = Section;
-  if (auto* r = dynamic_cast<TRadioButton*>(&C)) r->SetChecked(ini.ReadBool(s, "CHECKED", false));
-  if (auto* b = dynamic_cast<TSpeedButton*>(&C)) b->SetDown(ini.ReadBool(s, "DOWN", false));
-  if (auto* t = dynamic_cast<TTrackBar*>(&C)) {
+  if (auto* r = As<TRadioButton>(C, kinds, kRadioButton))
+    r->SetChecked(ini.ReadBool(s, "CHECKED", false));
+  if (auto* b = As<TSpeedButton>(C, kinds, kSpeedButton))
+    b->SetDown(ini.ReadBool(s, "DOWN", false));
+  if (auto* t = As<TTrackBar>(C, kinds, kTrackBar)) {
     const int v = ini.ReadInteger(s, "POSITION", 0);
     if (t->Min() <= v && v <= t->Max())
       t->SetPosition(ini.ReadInteger(s, "POSITION", TrackBarDefault));
   }
-  if (auto* u = dynamic_cast<TUpDown*>(&C)) {
+  if (auto* u = As<TUpDown>(C, kinds, kUpDown)) {
     const int v = ini.ReadInteger(s, "POSITION", 0);
     if (u->Min() <= v && v <= u->Max())
       u->SetPosition(ini.ReadInteger(s, "POSITION", u->Position()));
   }
-  if (auto* g = dynamic_cast<TCustomRadioGroup*>(&C)) {
+  if (auto* g = As<TCustomRadioGroup>(C, kinds, kRadioGroup)) {
     const int v = ini.ReadInteger(s, "ITEMINDEX", 0);
     if (v < g->Items().Count()) g->SetItemIndex(v);
   }
-  if (auto* b = dynamic_cast<TCustomComboBox*>(&C)) {
+  if (auto* b = As<TCustomComboBox>(C, kinds, kComboBox)) {
     const int v = ini.ReadInteger(s, "ITEMINDEX", 0);
     if (v < b->Items().Count()) {
       // An index below -1 selects nothing, as a list's own index does.
@@ -268,37 +279,38 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
       b->SetText(ini.ReadString(s, "TEXT", ""));
     }
   }
-  if (auto* d = dynamic_cast<TDriveComboBox*>(&C)) {
+  if (auto* d = As<TDriveComboBox>(C, kinds, kDriveComboBox)) {
     const std::string drive = ini.ReadString(s, "DRIVE", "C");
     if (drive.empty()) throw Exception("The stored drive of " + C.Name() + " is empty");
     d->SetDrive(drive[0]);
   }
-  if (auto* b = dynamic_cast<TCustomCheckBox*>(&C)) {
+  if (auto* b = As<TCustomCheckBox>(C, kinds, kCheckBox)) {
     TCheckBoxState state;
     if (StateFromWord(ini.ReadString(s, st::StateKey, ""), state)) b->SetState(state);
   }
-  if (auto* m = dynamic_cast<TMemo*>(&C)) {
+  if (auto* m = As<TMemo>(C, kinds, kMemo)) {
     // A damaged count: the lines that are there come back, and the control fails.
     const st::TReadLines read = st::ReadLines(ini, s, st::ProfileFormat());
+    // Added at once, the lines are one change of the memo's text, laid out once.
     TStrings& lines = m->Lines();
     lines.BeginUpdate();
     lines.Clear();
-    for (const std::string& line : read.Lines) lines.Add(line);
+    lines.AddStrings(read.Lines);
     lines.EndUpdate();
     if (read.DamagedCount)
       throw Exception("The COUNT of " + s + " is out of range: " + std::to_string(read.Count));
   }
-  if (auto* r = dynamic_cast<TRichEdit*>(&C)) ReadSideFile(s, *r);
-  if (auto* g = dynamic_cast<TStringGrid*>(&C)) {
+  if (auto* r = As<TRichEdit>(C, kinds, kRichEdit)) ReadSideFile(s, *r);
+  if (auto* g = As<TStringGrid>(C, kinds, kStringGrid)) {
     g->SetColCount(ini.ReadInteger(s, "COLCOUNT", 0));
     g->SetRowCount(ini.ReadInteger(s, "ROWCOUNT", 0));
     st::ReadCells(
         ini, s, g->ColCount(), g->RowCount(),
         [g](int c, int r, std::string text) { g->SetCells(c, r, text); }, st::ProfileFormat());
   }
-  if (auto* l = dynamic_cast<TCustomListBox*>(&C)) {
+  if (auto* l = As<TCustomListBox>(C, kinds, kListBox)) {
     const int count = l->Items().Count();
-    if (auto* checks = dynamic_cast<TCheckListBox*>(&C)) {
+    if (auto* checks = As<TCheckListBox>(C, kinds, kCheckListBox)) {
       for (int i = 0; i < count; ++i) {
         TCheckBoxState state;
         if (StateFromWord(ini.ReadString(s, st::ItemStateKey(i), ""), state))

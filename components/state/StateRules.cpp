@@ -1,5 +1,7 @@
 #include "state/StateRules.h"
 
+#include <charconv>
+
 namespace tenax::state {
 
 namespace {
@@ -48,8 +50,11 @@ void TProfileFormat::Write(TIniFile& Ini, const std::string& Section, const std:
 
 std::optional<std::string> TProfileFormat::Read(TIniFile& Ini, const std::string& Section,
                                                 const std::string& Key) const {
-  if (!Ini.ValueExists(Section, Key)) return std::nullopt;
-  return Ini.ReadString(Section, Key, "");
+  // A value is one line, so a line break can only be the default: one look-up, not two.
+  static const std::string missing = "\n";
+  std::string v = Ini.ReadString(Section, Key, missing);
+  if (v == missing) return std::nullopt;
+  return v;
 }
 
 namespace {
@@ -209,7 +214,16 @@ std::string SelectedKey(int K) {
   return "SELECTED" + std::to_string(K);
 }
 std::string CellKey(int Col, int Row) {
-  return "CELL" + std::to_string(Col + 1) + "," + std::to_string(Row + 1);
+  // Built in one string: a grid's save and restore make one per cell.
+  char col[16], row[16];
+  const std::size_t colLen =
+      static_cast<std::size_t>(std::to_chars(col, col + 16, Col + 1).ptr - col);
+  const std::size_t rowLen =
+      static_cast<std::size_t>(std::to_chars(row, row + 16, Row + 1).ptr - row);
+  std::string key;
+  key.reserve(5 + colLen + rowLen);
+  key.append("CELL").append(col, colLen).append(1, ',').append(row, rowLen);
+  return key;
 }
 
 bool DamagedCount(int Count) {

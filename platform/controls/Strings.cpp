@@ -58,9 +58,12 @@ void TTextLines::Delete(int Index) {
 }
 
 void TTextLines::Clear() {
+  // In an edit block the cursor does not lay its block out to find its place on screen.
   QTextCursor c(FDocument);
+  c.beginEditBlock();
   c.select(QTextCursor::Document);
   c.removeSelectedText();
+  c.endEditBlock();
 }
 
 std::string TTextLines::Text() const {
@@ -74,8 +77,48 @@ void TTextLines::SetText(const std::string& Value) {
   QString text = Q(Value);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QTextCursor c(FDocument);
+  c.beginEditBlock();
   Clear();
   QTextCursor(FDocument).insertText(text);
+  c.endEditBlock();
+}
+
+void TTextLines::AddStrings(const std::vector<std::string>& Lines) {
+  // A line holding a line break adds more than one block: such lines go one by one.
+  constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";
+  std::size_t size = 0;
+  for (const std::string& line : Lines) {
+    if (line.find_first_of("\r\n") != std::string::npos ||
+        line.find(kParagraphSeparator) != std::string::npos)
+      return TStrings::AddStrings(Lines);
+    size += line.size() + 1;
+  }
+  if (Lines.empty()) return;
+  // What Add does line by line, as one insertion: a block after the last non-empty line, the
+  // lines joined by block breaks, and a block after a final empty line.
+  std::string text;
+  text.reserve(size + 1);
+  for (std::size_t i = 0; i < Lines.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += Lines[i];
+  }
+  if (Lines.back().empty()) text += '\n';
+  QTextCursor c(FDocument);
+  c.beginEditBlock();
+  c.movePosition(QTextCursor::End);
+  if (!FDocument->lastBlock().text().isEmpty()) c.insertBlock();
+  c.insertText(Q(text));
+  c.endEditBlock();
+}
+
+std::vector<std::string> TTextLines::ToVector() const {
+  // Block by block, not by number: finding a block by its number searches the document.
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(FDocument->blockCount()));
+  for (QTextBlock b = FDocument->begin(); b.isValid(); b = b.next()) lines.push_back(S(b.text()));
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
 }
 
 void TTextLines::SetUpdateState(bool Updating) {

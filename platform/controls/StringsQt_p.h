@@ -21,6 +21,9 @@ class TTextLines : public TStrings {
   void Clear() override;
   std::string Text() const override;
   void SetText(const std::string& Value) override;
+  void AddStrings(const std::vector<std::string>& Lines) override;
+  using TStrings::AddStrings;
+  std::vector<std::string> ToVector() const override;
 
  protected:
   QTextDocument* Document() const { return FDocument; }

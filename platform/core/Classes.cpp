@@ -103,17 +103,18 @@ void TStrings::Assign(const TPersistent& Source) {
     const std::vector<std::string> lines = src->ToVector();
     BeginUpdate();
     Clear();
-    for (const auto& s : lines) Add(s);
+    AddStrings(lines);
     EndUpdate();
     return;
   }
   TPersistent::Assign(Source);
 }
 
-void TStrings::AddStrings(const TStrings& Strings) {
-  const std::vector<std::string> lines = Strings.ToVector();
+void TStrings::AddStrings(const TStrings& Strings) { AddStrings(Strings.ToVector()); }
+
+void TStrings::AddStrings(const std::vector<std::string>& Lines) {
   BeginUpdate();
-  for (const auto& s : lines) Add(s);
+  for (const auto& s : Lines) Add(s);
   EndUpdate();
 }
 

@@ -129,6 +129,9 @@ class TStrings : public TPersistent {
   void Assign(const TPersistent& Source) override;
   /// Appends every string of Strings.
   void AddStrings(const TStrings& Strings);
+  /// Adds the lines in order, as one run of changes; lists that can add many lines at once
+  /// more cheaply than one by one do so.
+  virtual void AddStrings(const std::vector<std::string>& Lines);
   /// Whether both lists hold the same strings in the same order.
   bool Equals(const TStrings& Strings) const;
 
@@ -150,7 +153,7 @@ class TStrings : public TPersistent {
   virtual void SaveToFile(const std::string& FileName) const;
 
   /// The strings as a vector.
-  std::vector<std::string> ToVector() const;
+  virtual std::vector<std::string> ToVector() const;
 
  protected:
   /// Called when a run of updates starts (true) and ends (false).

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -10,6 +11,8 @@ namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // Sections of at most this many lines are scanned; longer ones get a key index.
 constexpr std::size_t kScanLimit = 16;
+// The size of a chunk of the text of lines written here.
+constexpr std::size_t kOwnChunk = 64 * 1024;
 
 char Lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -95,25 +98,61 @@ void SectionStore::Clear() {
 
 // --- own text ---
 
-void IniDocument::SetOwnText(Line& l, std::string text) {
-  if (l.Own == Line::NoOwn) {
-    if (!FFreeOwn.empty()) {
-      l.Own = FFreeOwn.back();
-      FFreeOwn.pop_back();
-    } else {
-      l.Own = static_cast<std::uint32_t>(FOwn.size());
-      FOwn.emplace_back();
-    }
+void IniDocument::SetOwnText(Line& l, std::initializer_list<std::string_view> parts) {
+  ReleaseOwnText(l);
+  std::size_t size = 0;
+  for (std::string_view p : parts) size += p.size();
+  if (size > FOwnRoom) {
+    const std::size_t chunk = std::max(size, kOwnChunk);
+    FOwnChunks.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+    FOwnNext = FOwnChunks.back().get();
+    FOwnRoom = chunk;
   }
-  FOwn[l.Own] = std::move(text);
-  l.Text = FOwn[l.Own];
+  char* text = FOwnNext;
+  for (std::string_view p : parts) {
+    if (!p.empty()) std::memcpy(FOwnNext, p.data(), p.size());
+    FOwnNext += p.size();
+  }
+  FOwnRoom -= size;
+  FOwnBytes += size;
+  l.Text = std::string_view(text, size);
+  l.Own = Line::Owned;
 }
 
 void IniDocument::ReleaseOwnText(Line& l) {
   if (l.Own == Line::NoOwn) return;
-  std::string().swap(FOwn[l.Own]);
-  FFreeOwn.push_back(l.Own);
+  FOwnBytes -= l.Text.size();
+  FOwnReleased += l.Text.size();
   l.Own = Line::NoOwn;
+  // A key rewritten over and over would otherwise grow the chunks without end.
+  if (FOwnReleased > kOwnChunk && FOwnReleased > FOwnBytes) CompactOwnText();
+}
+
+void IniDocument::ClearOwnText() {
+  FOwnChunks.clear();
+  FOwnNext = nullptr;
+  FOwnRoom = 0;
+  FOwnBytes = 0;
+  FOwnReleased = 0;
+}
+
+void IniDocument::CompactOwnText() {
+  std::vector<Line*> owned;
+  auto collect = [&owned](Line& l) {
+    if (l.Own != Line::NoOwn) owned.push_back(&l);
+  };
+  for (Line& l : FPreamble) collect(l);
+  for (std::size_t i = 0; i < FSections.Size(); ++i) {
+    Section& s = FSections[i];
+    collect(s.Header);
+    for (Line& l : s.Lines) collect(l);
+  }
+  std::vector<std::unique_ptr<char[]>> old = std::move(FOwnChunks);
+  ClearOwnText();
+  for (Line* l : owned) {
+    l->Own = Line::NoOwn;
+    SetOwnText(*l, {l->Text});
+  }
 }
 
 void IniDocument::Release(Section& s) {
@@ -270,8 +309,7 @@ void IniDocument::FinishSection(Section* s, std::vector<Line>& lines) {
 void IniDocument::Reset() {
   FLastFound = nullptr;
   FSources.clear();
-  FOwn.clear();
-  FFreeOwn.clear();
+  ClearOwnText();
   FPreamble.clear();
   FSections.Clear();
   FErasedCount = 0;
@@ -429,10 +467,7 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
   Section* s = LookUp(section);
   if (!s) {
     Section& created = NewSection();
-    std::string header;
-    header.reserve(section.size() + 2);
-    header.append("[").append(section).append("]");
-    SetOwnText(created.Header, std::move(header));
+    SetOwnText(created.Header, {"[", section, "]"});
     created.Header.End = FEol;
     created.NameBegin = 1;
     created.NameLen = static_cast<std::uint32_t>(section.size());
@@ -448,20 +483,16 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
     if (l.KeyBegin == 0 && l.Text.size() == spelled.size() + 1 + value.size() &&
         l.Text[spelled.size()] == '=' && l.Text.substr(spelled.size() + 1) == value)
       return false;
-    std::string text;
-    text.reserve(spelled.size() + 1 + value.size());
-    text.append(spelled).append("=").append(value);
     const auto keyLen = static_cast<std::uint32_t>(spelled.size());
-    SetOwnText(l, std::move(text));
+    // The spelling is copied before the line's text is released.
+    const std::string keyText(spelled);
+    SetOwnText(l, {keyText, "=", value});
     l.KeyBegin = 0;
     l.KeyLen = keyLen;
     l.ValuePos = keyLen + 1;
   } else {
     Line l;
-    std::string text;
-    text.reserve(key.size() + 1 + value.size());
-    text.append(key).append("=").append(value);
-    SetOwnText(l, std::move(text));
+    SetOwnText(l, {key, "=", value});
     l.KeyLen = static_cast<std::uint32_t>(key.size());
     l.ValuePos = l.KeyLen + 1;
     l.KeyHash = h;
@@ -516,8 +547,7 @@ void IniDocument::Clear() {
   FTable.clear();
   FTableUsed = 0;
   FPreamble.clear();
-  FOwn.clear();
-  FFreeOwn.clear();
+  ClearOwnText();
   FSources.clear();
   FErased.clear();
   // What replaces the file is a new file, written as new files are: no mark, LF line ends (a

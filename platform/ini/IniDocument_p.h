@@ -6,7 +6,7 @@
 // No I/O here: TIniFile loads and commits.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,11 +28,12 @@ bool NamesEqual(std::string_view a, std::string_view b);
 struct Line {
   static constexpr std::uint32_t NoValue = static_cast<std::uint32_t>(-1);
   static constexpr std::uint32_t NoOwn = static_cast<std::uint32_t>(-1);
+  static constexpr std::uint32_t Owned = 0;
   std::string_view Text;                   // without its line end
   std::uint32_t ValuePos = NoValue;        // for a key line, the index just after its "="
   std::uint32_t KeyBegin = 0, KeyLen = 0;  // the trimmed key name
   std::uint32_t KeyHash = 0;
-  std::uint32_t Own = NoOwn;  // the document's text slot that Text views, when written here
+  std::uint32_t Own = NoOwn;  // Owned when Text views the document's own text, written here
   Eol End = Eol::Lf;
   bool IsKey() const { return ValuePos != NoValue; }
   std::string_view Key() const { return Text.substr(KeyBegin, KeyLen); }
@@ -139,14 +140,23 @@ class IniDocument {
   void IndexKey(Section& s, std::size_t line);
   void BuildKeyIndex(Section& s);
   void FinishSection(Section* s, std::vector<Line>& lines);
-  void SetOwnText(Line& l, std::string text);
+  // Makes the parts, joined, the line's text.
+  void SetOwnText(Line& l, std::initializer_list<std::string_view> parts);
   void ReleaseOwnText(Line& l);
+  void ClearOwnText();
+  // Moves the text of every line written here into fresh chunks, leaving out released text.
+  void CompactOwnText();
   void Release(Section& s);
   bool IsTouched(std::string_view name);
 
   std::vector<std::unique_ptr<std::string>> FSources;  // the bytes that read lines view
-  std::deque<std::string> FOwn;  // text of lines written here; slots never move
-  std::vector<std::uint32_t> FFreeOwn;
+  // Text of lines written here, back to back in chunks that never move: a line costs no
+  // allocation of its own. Released text stays until the next compaction.
+  std::vector<std::unique_ptr<char[]>> FOwnChunks;
+  char* FOwnNext = nullptr;
+  std::size_t FOwnRoom = 0;
+  std::size_t FOwnBytes = 0;     // in use by lines
+  std::size_t FOwnReleased = 0;  // released since the last compaction
   bool FBom = false;
   Eol FEol = Eol::Lf;           // line end for new lines: the first one found in the file
   std::vector<Line> FPreamble;  // text before the first section

@@ -24,7 +24,8 @@ TEST_F(ControlValues, MemoLinesFollowTheEditorsLineRules) {
     std::vector<std::string> lines;
   };
   // A final line break adds no line, so an empty memo and "\n" differ.
-  const Case cases[] = {{"", {}}, {"a", {"a"}}, {"a\n", {"a"}}, {"\n", {""}}, {"a\n\nb", {"a", "", "b"}}};
+  const Case cases[] = {
+      {"", {}}, {"a", {"a"}}, {"a\n", {"a"}}, {"\n", {""}}, {"a\n\nb", {"a", "", "b"}}};
   for (const auto& c : cases) {
     memo->SetText(c.text);
     EXPECT_EQ(memo->Lines().ToVector(), c.lines) << c.text;
@@ -116,6 +117,26 @@ TEST_F(ControlValues, GridCellsCountFromZeroFixedCellsIncluded) {
   EXPECT_EQ(grid->ColCount(), 2);
   EXPECT_EQ(grid->Cells(0, 0), "corner");
   EXPECT_THROW(grid->Cells(2, 0), EInvalidOperation);
+}
+
+TEST_F(ControlValues, TextsReadBackFromWidgetsKeepEveryCharacter) {
+  // ASCII texts take a shorter way out of the widgets than the others; both must give the same
+  // UTF-8, whatever comes first and however far the text goes.
+  auto* edit = Add<TEdit>();
+  auto* grid = Add<TStringGrid>();
+  const std::string texts[] = {"",
+                               "plain ASCII ~\x7F",
+                               "\xC3\xA9t\xC3\xA9",   // two-byte sequences first
+                               "caf\xC3\xA9",         // ASCII, then one at the end
+                               "\xE2\x82\xAC 5",      // three bytes
+                               "x\xF0\x9F\x98\x80y",  // a surrogate pair in Qt's text
+                               "\xC2\x80 the lowest two-byte one"};
+  for (const std::string& text : texts) {
+    edit->SetText(text);
+    EXPECT_EQ(edit->Text(), text);
+    grid->SetCells(1, 1, text);
+    EXPECT_EQ(grid->Cells(1, 1), text);
+  }
 }
 
 TEST_F(ControlValues, TrackBarAndUpDownPositions) {
