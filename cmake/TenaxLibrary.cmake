@@ -28,11 +28,13 @@ install(FILES ${TENAX_GENERATED_INCLUDE_DIR}/tenax/Version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tenax COMPONENT dev)
 
 # tenax_library(<target> NAME <file name> DESCRIPTION <text> [INCLUDE_DIRS <dirs under
-# include/>...] [REQUIRES <pkg-config modules>...] [REQUIRES_PRIVATE <modules>...]): gives the
-# library its file name and SONAME, installs it (the shared library in the runtime component,
-# the link-time name and the static library in dev) and writes its pkg-config file <name>.pc.
+# include/>...] [REQUIRES <pkg-config modules>...] [REQUIRES_PRIVATE <modules>...] [LINK_ALSO
+# <libraries>...]): gives the library its file name and SONAME, installs it (the shared library
+# in the runtime component, the link-time name and the static library in dev) and writes its
+# pkg-config file <name>.pc. LINK_ALSO: libraries that users link without their headers.
 function(tenax_library target)
-  cmake_parse_arguments(L "" "NAME;DESCRIPTION" "INCLUDE_DIRS;REQUIRES;REQUIRES_PRIVATE" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;DESCRIPTION" "INCLUDE_DIRS;REQUIRES;REQUIRES_PRIVATE;LINK_ALSO"
+    ${ARGN})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${L_NAME}
     VERSION ${PROJECT_VERSION}
@@ -53,6 +55,10 @@ function(tenax_library target)
   foreach(_dir IN LISTS L_INCLUDE_DIRS)
     string(APPEND _cflags " -I\${includedir}/${_dir}")
   endforeach()
+  set(_libs "-L\${libdir} -l${L_NAME}")
+  foreach(_lib IN LISTS L_LINK_ALSO)
+    string(APPEND _libs " -l${_lib}")
+  endforeach()
   list(JOIN L_REQUIRES " " _requires)
   list(JOIN L_REQUIRES_PRIVATE " " _requires_private)
   set(_pc "prefix=\${pcfiledir}/${_up}
@@ -66,7 +72,7 @@ Version: ${PROJECT_VERSION}
 Requires: ${_requires}
 Requires.private: ${_requires_private}
 Cflags: ${_cflags}
-Libs: -L\${libdir} -l${L_NAME}
+Libs: ${_libs}
 ")
   file(WRITE ${PROJECT_BINARY_DIR}/pkgconfig/${L_NAME}.pc "${_pc}")
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${L_NAME}.pc

@@ -24,14 +24,13 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
   ${PROJECT_BINARY_DIR}/platform ${PROJECT_BINARY_DIR}/components
   ${PROJECT_BINARY_DIR}/components/state ${PROJECT_BINARY_DIR}/qt)
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "${PROJECT_DESCRIPTION}
-The shared libraries, the Qt Designer plugin and the demonstration (tenaxdemo).")
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
+  "The shared libraries, the Qt Designer plugin and the demonstration (tenaxdemo).")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME tenax-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "tenax (= ${PROJECT_VERSION}), qt6-base-dev")
-set(CPACK_COMPONENT_DEV_DESCRIPTION "${PROJECT_DESCRIPTION} (development files)
-Headers, CMake package files (find_package(Tenax)) and pkg-config files for building against
-the Tenax libraries.")
+set(CPACK_COMPONENT_DEV_DESCRIPTION "Development files: headers, CMake package files
+(find_package(Tenax)) and pkg-config files for building against the Tenax libraries.")
 
 include(CPack)

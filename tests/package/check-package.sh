@@ -67,6 +67,8 @@ export LD_LIBRARY_PATH=$root/usr/$libdir
 export XDG_CONFIG_HOME=$work/config HOME=$work/home QT_QPA_PLATFORM=offscreen
 
 # find_package.
+grep -q "set(PACKAGE_VERSION \"$version\")" "$root/usr/$libdir/cmake/Tenax/TenaxConfigVersion.cmake" ||
+  fail "TenaxConfigVersion.cmake is not version $version"
 cmake -S "$src/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 "$work/consumer/consumer" >/dev/null
@@ -87,13 +89,18 @@ out=$("$work/consumer-qt/consumer-qt")
 # pkg-config, with the compiler's default language standard where the headers allow it (the Qt
 # face's); the component layer's headers need C++20.
 export PKG_CONFIG_PATH=$root/usr/$libdir/pkgconfig
-[ "$(pkg-config --modversion tenaxqt)" = "$version" ] || fail "tenaxqt.pc is not version $version"
-pkg-config --cflags tenax | grep -q -- "-I$root/usr/include" || fail "tenax.pc: $(pkg-config --cflags tenax)"
+# Every installed header compiles with what the .pc files give: none includes one that is not
+# installed.
+find "$root/usr/include" -name '*.h' | sort | sed "s|^$root/usr/include/\(.*\)|#include <\1>|" \
+  >"$work/headers.cpp"
 # shellcheck disable=SC2046
-c++ -std=c++20 -fPIC "$src/consumer/main.cpp" -o "$work/consumer-pc-tenax" $(pkg-config --cflags --libs tenax)
+c++ -std=c++20 -fsyntax-only "$work/headers.cpp" $(pkg-config --cflags tenax tenaxqt)
+[ "$(pkg-config --modversion tenaxqt)" = "$version" ] || fail "tenaxqt.pc is not version $version"
+# shellcheck disable=SC2046
+c++ -std=c++20 "$src/consumer/main.cpp" -o "$work/consumer-pc-tenax" $(pkg-config --cflags --libs tenax)
 "$work/consumer-pc-tenax" >/dev/null
 # shellcheck disable=SC2046
-c++ -fPIC "$src/consumer-pc/main.cpp" -o "$work/consumer-pc" $(pkg-config --cflags --libs tenaxqt)
+c++ "$src/consumer-pc/main.cpp" -o "$work/consumer-pc" $(pkg-config --cflags --libs tenaxqt)
 "$work/consumer-pc" "kept by pkg-config" >/dev/null
 test -f "$work/config/tenax/pcconsumer.ini"
 out=$("$work/consumer-pc")
