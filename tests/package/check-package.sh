@@ -4,12 +4,13 @@
 # layer, and a Qt application whose main.cpp is README's snippet as written) and with
 # pkg-config (the component layer, and a Qt application on the keeper). The Qt applications
 # run twice and find back the value their first run kept.
-#   check-package.sh <build dir> <this folder> <libdir> <Designer plugin dir>
+#   check-package.sh <build dir> <this folder> <libdir> <Designer plugin dir> <SOVERSION>
 set -euo pipefail
 build=$1
 src=$2
 libdir=$3
 plugin_dir=$4
+soversion=$5
 readme=$src/../../README.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,7 +19,7 @@ fail() {
   exit 1
 }
 
-# The packages, from what is built already (cpack installs the build tree, it does not rebuild).
+# The packages, from what is built already (cpack installs the build tree; built, it stays as is).
 cpack --config "$build/CPackConfig.cmake" -B "$work/debs" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack failed"; }
 runtime=$(ls "$work"/debs/tenax_*.deb)
@@ -37,8 +38,6 @@ root=$work/root
 dpkg-deb -x "$runtime" "$root"
 runtime_files=$(dpkg-deb -c "$runtime" | awk '{print $6}')
 dev_files=$(dpkg-deb -c "$dev" | awk '{print $6}')
-soversion=${version%.*}
-[ "${version%%.*}" = 0 ] || soversion=${version%%.*}
 for lib in tenaxplatform tenaxstate tenax tenaxqt; do
   so=$root/usr/$libdir/lib$lib.so.$soversion
   [ -e "$so" ] || fail "tenax has no lib$lib.so.$soversion"
