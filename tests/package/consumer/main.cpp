@@ -1,4 +1,4 @@
-#include <TenaxU.h>
+#include <tenax/TenaxU.h>
 
 #include <cstdio>
 

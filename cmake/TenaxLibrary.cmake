@@ -1,0 +1,80 @@
+# How the project's libraries are built and installed: one SONAME rule, one install layout and
+# one pkg-config file per library, for every library alike.
+
+# Before 1.0 a minor version may break the interface, so it is part of the SONAME then.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(TENAX_SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+else()
+  set(TENAX_SOVERSION ${PROJECT_VERSION_MAJOR})
+endif()
+
+# Installed binaries find the libraries relative to themselves, so that any prefix works (and a
+# package unpacked anywhere); $ORIGIN is the folder of the binary that asks.
+function(tenax_install_rpath target from_dir)
+  file(RELATIVE_PATH _rel /${from_dir} /${CMAKE_INSTALL_LIBDIR})
+  if(_rel STREQUAL "")
+    set(_rpath "$ORIGIN")
+  else()
+    set(_rpath "$ORIGIN/${_rel}")
+  endif()
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${_rpath}")
+endfunction()
+
+# The generated <tenax/Version.h>, reachable in the tree and installed beside the other headers.
+set(TENAX_GENERATED_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/Version.h.in
+  ${TENAX_GENERATED_INCLUDE_DIR}/tenax/Version.h @ONLY)
+install(FILES ${TENAX_GENERATED_INCLUDE_DIR}/tenax/Version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tenax COMPONENT dev)
+
+# tenax_library(<target> NAME <file name> DESCRIPTION <text> [INCLUDE_DIRS <dirs under
+# include/>...] [REQUIRES <pkg-config modules>...] [REQUIRES_PRIVATE <modules>...] [LINK_ALSO
+# <libraries>...]): gives the library its file name and SONAME, installs it (the shared library
+# in the runtime component, the link-time name and the static library in dev) and writes its
+# pkg-config file <name>.pc. LINK_ALSO: libraries that users link without their headers.
+function(tenax_library target)
+  cmake_parse_arguments(L "" "NAME;DESCRIPTION" "INCLUDE_DIRS;REQUIRES;REQUIRES_PRIVATE;LINK_ALSO"
+    ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${L_NAME}
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${TENAX_SOVERSION})
+  tenax_install_rpath(${target} ${CMAKE_INSTALL_LIBDIR})
+  install(TARGETS ${target} EXPORT TenaxTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+
+  # The prefix is found from the .pc file's own place, so that the file stays true under any
+  # prefix and in a package unpacked into another root.
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    message(FATAL_ERROR "tenax_library: CMAKE_INSTALL_LIBDIR must be relative to the prefix")
+  endif()
+  file(RELATIVE_PATH _up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+  string(REGEX REPLACE "/$" "" _up "${_up}")
+  set(_cflags "-I\${includedir}")
+  foreach(_dir IN LISTS L_INCLUDE_DIRS)
+    string(APPEND _cflags " -I\${includedir}/${_dir}")
+  endforeach()
+  set(_libs "-L\${libdir} -l${L_NAME}")
+  foreach(_lib IN LISTS L_LINK_ALSO)
+    string(APPEND _libs " -l${_lib}")
+  endforeach()
+  list(JOIN L_REQUIRES " " _requires)
+  list(JOIN L_REQUIRES_PRIVATE " " _requires_private)
+  set(_pc "prefix=\${pcfiledir}/${_up}
+exec_prefix=\${prefix}
+libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
+includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
+
+Name: ${L_NAME}
+Description: ${L_DESCRIPTION}
+Version: ${PROJECT_VERSION}
+Requires: ${_requires}
+Requires.private: ${_requires_private}
+Cflags: ${_cflags}
+Libs: ${_libs}
+")
+  file(WRITE ${PROJECT_BINARY_DIR}/pkgconfig/${L_NAME}.pc "${_pc}")
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${L_NAME}.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+endfunction()

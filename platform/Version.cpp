@@ -1,0 +1,9 @@
+#include "tenax/Version.h"
+
+namespace Tenax {
+
+const char* version() {
+  return TENAX_VERSION_STRING;
+}
+
+}  // namespace Tenax
