@@ -45,7 +45,7 @@ std::string PieceKey(const std::string& Key, int n) {
 
 void TProfileFormat::Write(TIniFile& Ini, const std::string& Section, const std::string& Key,
                            std::string_view Value) const {
-  Ini.WriteString(Section, Key, std::string(Value));
+  Ini.WriteString(Section, Key, Value);
 }
 
 std::optional<std::string> TProfileFormat::Read(TIniFile& Ini, const std::string& Section,

@@ -276,7 +276,7 @@ namespace {
 class TRichEditLines : public TTextLines {
  public:
   TRichEditLines(QTextDocument* Document, const TCustomRichEdit& Owner)
-      : TTextLines(Document), FOwner(Owner) {}
+      : TTextLines(Document, false), FOwner(Owner) {}
 
   void LoadFromFile(const std::string& FileName) override {
     const std::string bytes = richtext::ReadSideFile(FileName);

@@ -58,6 +58,12 @@ void TTextLines::Delete(int Index) {
 }
 
 void TTextLines::Clear() {
+  // Plain text goes at once, as when a memo's whole text is set (its undo history with it):
+  // removed as a selection, every block would be recorded for undo.
+  if (FPlain) {
+    FDocument->setPlainText(QString());
+    return;
+  }
   // In an edit block the cursor does not lay its block out to find its place on screen.
   QTextCursor c(FDocument);
   c.beginEditBlock();
@@ -104,6 +110,12 @@ void TTextLines::AddStrings(const std::vector<std::string>& Lines) {
     text += Lines[i];
   }
   if (Lines.back().empty()) text += '\n';
+  // Into an empty plain text, the lines are its whole text: set without recording undo steps
+  // and without laying out the block the cursor would move to.
+  if (FPlain && FDocument->isEmpty()) {
+    FDocument->setPlainText(Q(text));
+    return;
+  }
   QTextCursor c(FDocument);
   c.beginEditBlock();
   c.movePosition(QTextCursor::End);

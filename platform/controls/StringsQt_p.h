@@ -12,7 +12,10 @@
 // count, so an empty document has no lines and "a\n" has one.
 class TTextLines : public TStrings {
  public:
-  explicit TTextLines(QTextDocument* Document) : FDocument(Document) {}
+  // Plain: the document holds plain text only (a memo's), so its lines may be replaced whole
+  // without keeping any format.
+  explicit TTextLines(QTextDocument* Document, bool Plain = true)
+      : FDocument(Document), FPlain(Plain) {}
   int Count() const override;
   std::string Get(int Index) const override;
   void Put(int Index, const std::string& S) override;
@@ -31,6 +34,7 @@ class TTextLines : public TStrings {
 
  private:
   QTextDocument* FDocument;
+  bool FPlain;
   QTextCursor FUpdateCursor;  // holds the document's edit block while updating
 };
 

@@ -66,14 +66,33 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 std::uint64_t NameHash(std::string_view s) {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the lower-cased bytes
-  for (char c : s) {
-    h ^= static_cast<unsigned char>(Lower(c));
-    h *= 1099511628211ull;
+  // Eight bytes at a time, each ASCII capital made small in the word itself: every look-up and
+  // every key written hashes a name.
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  auto lowered = [](std::uint64_t w) {
+    const std::uint64_t low7 = w & ~highs;
+    const std::uint64_t fromA = low7 + (0x80 - 'A') * ones;     // high bit: byte >= 'A'
+    const std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;  // high bit: byte > 'Z'
+    const std::uint64_t capitals = fromA & ~pastZ & ~w & highs;  // ASCII bytes only
+    return w | (capitals >> 2);                                  // 0x80 >> 2 is 'a' - 'A'
+  };
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ lowered(w)) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
   }
-  // FNV's low bits mix poorly, and the tables index by them.
+  if (i < s.size()) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ lowered(w)) * 0xBF58476D1CE4E5B9ull;
+  }
+  // The tables index by the low bits: the top ones are folded in.
   h ^= h >> 32;
-  h *= 0x9E3779B97F4A7C15ull;
+  h *= 0x94D049BB133111EBull;
   return h ^ (h >> 29);
 }
 

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -39,10 +40,14 @@ std::string Quoted(std::string_view s) {
 }
 
 // Where the first line break is, or the size. A plain loop: find_first_of with a set calls
-// memchr once per character, which was the largest single cost of writing a state file.
+// memchr once per character, which was the largest single cost of writing a state file. Most
+// characters are above '\r', so one comparison each settles them.
 std::size_t FirstLineBreak(std::string_view s) {
   std::size_t i = 0;
-  while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r')) break;
+  }
   return i;
 }
 
@@ -82,6 +87,7 @@ std::string_view CleanValue(std::string_view raw) {
   std::string_view v = TrimBlanks(raw);
   if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
     v = v.substr(1, v.size() - 2);
+  if (v.size() <= kMaxValueChars) return v;  // no more characters than bytes
   // At most 1023 characters, counted as UTF-8 sequences so that none is cut in two. A byte that
   // continues no sequence is a character of its own, or bytes that are no UTF-8 would never
   // count and a value of any length would come back whole.
@@ -196,6 +202,7 @@ struct TIniFile::TState {
   bool BaseDamaged = false;    // the file to replace is damaged: a commit keeps it aside first
   int LastError = 0;           // errno of the last failure raised
   int LockWaitMs = kLockWaitMs;
+  std::string CheckedSection;  // the last section name written, known to be valid
   std::function<void()> OnReplaced;
   std::function<void(TIniFile&)> OnMerge;
 };
@@ -265,7 +272,7 @@ void TIniFile::CheckWrite() {
   F->WriteChecked = true;
 }
 
-std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
+std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
                                  const std::string& Default) {
   Load();
   auto raw = F->Doc.RawValue(TrimBlanks(Section), TrimBlanks(Ident));
@@ -273,10 +280,14 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
   return std::string(CleanValue(*raw));
 }
 
-void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
-                           const std::string& Value) {
+void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
+                           std::string_view Value) {
   std::string_view section = TrimBlanks(Section), key = TrimBlanks(Ident);
-  CheckSectionName(section, FFileName);
+  // A writer puts many keys in a row into one section: its name is checked once for them.
+  if (section != F->CheckedSection) {
+    CheckSectionName(section, FFileName);
+    F->CheckedSection.assign(section);
+  }
   CheckKeyName(section, key, FFileName);
   CheckWrite();
   // A value is one line: a text that spans lines keeps its first.
@@ -285,7 +296,7 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
   if (F->Doc.SetValue(section, key, value)) F->FailureRaised = false;
 }
 
-int TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) {
+int TIniFile::ReadInteger(std::string_view Section, std::string_view Ident, int Default) {
   Load();
   auto raw = F->Doc.RawValue(TrimBlanks(Section), TrimBlanks(Ident));
   int v;
@@ -293,15 +304,17 @@ int TIniFile::ReadInteger(const std::string& Section, const std::string& Ident, 
   return Default;
 }
 
-void TIniFile::WriteInteger(const std::string& Section, const std::string& Ident, int Value) {
-  WriteString(Section, Ident, std::to_string(Value));
+void TIniFile::WriteInteger(std::string_view Section, std::string_view Ident, int Value) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, Value).ptr;
+  WriteString(Section, Ident, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-bool TIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) {
+bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool Default) {
   return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value) {
+void TIniFile::WriteBool(std::string_view Section, std::string_view Ident, bool Value) {
   WriteString(Section, Ident, Value ? "1" : "0");
 }
 
@@ -324,7 +337,7 @@ void TIniFile::Open() {
   if (!F->Damage.empty()) throw EIniFileDamaged(F->Damage);
 }
 
-bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident) {
+bool TIniFile::ValueExists(std::string_view Section, std::string_view Ident) {
   Load();
   return F->Doc.RawValue(TrimBlanks(Section), TrimBlanks(Ident)).has_value();
 }

@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/Classes.h"
@@ -85,22 +86,22 @@ class TIniFile : public TObject {
   /// The value less blanks at either end and less one pair of matching quotation marks (' or ")
   /// enclosing it, at most 1023 characters (UTF-8 sequences are never cut); Default when the key
   /// is missing.
-  std::string ReadString(const std::string& Section, const std::string& Ident,
+  std::string ReadString(std::string_view Section, std::string_view Ident,
                          const std::string& Default);
   /// The value up to its first line break. A new section goes to the end of the file, a new key
   /// to the end of its section; an existing key keeps its place. Refuses (EIniFileException
   /// naming it) a section name holding a line break or "]", and a key name holding a line break
   /// or "=" or beginning with ";" or "[": each would read back as something else.
-  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+  void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value);
   /// Decimal with an optional sign; "$..." and "0x..." (longer than two characters) are
   /// hexadecimal, up to 32 bits ("$FFFFFFFF" is -1). Default for anything else.
-  int ReadInteger(const std::string& Section, const std::string& Ident, int Default);
+  int ReadInteger(std::string_view Section, std::string_view Ident, int Default);
   /// Writes Value in decimal.
-  void WriteInteger(const std::string& Section, const std::string& Ident, int Value);
+  void WriteInteger(std::string_view Section, std::string_view Ident, int Value);
   /// ReadInteger with Default as 0 or 1; true when not 0.
-  bool ReadBool(const std::string& Section, const std::string& Ident, bool Default);
+  bool ReadBool(std::string_view Section, std::string_view Ident, bool Default);
   /// Writes 1 for true, 0 for false.
-  void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+  void WriteBool(std::string_view Section, std::string_view Ident, bool Value);
   /// Removes the first section of that name with all its lines (comments and blank lines within
   /// it included).
   void EraseSection(const std::string& Section);
@@ -113,7 +114,7 @@ class TIniFile : public TObject {
   /// it for empty, and writes replace it whole, so an owner that writes may go on.
   void Open();
   /// True when the section holds the key.
-  bool ValueExists(const std::string& Section, const std::string& Ident);
+  bool ValueExists(std::string_view Section, std::string_view Ident);
   /// Empties the file: the next commit replaces it with only what was written after this call,
   /// whatever other processes wrote meanwhile, as a new file (LF line ends, no byte-order mark).
   /// The old file stays until that commit.
