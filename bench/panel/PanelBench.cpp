@@ -14,7 +14,8 @@
 // Demo: the demonstration's main form as it ships; save and restore are its hide and show hooks
 // (master file, panel, dialogs), and start-up is the time from creating the forms to the main
 // window shown on screen, in this process and in a fresh process of its own, beside a fresh
-// process of a plain Qt program showing one empty window.
+// process of a plain Qt program showing one empty window, and one showing a window with one
+// label (an empty window draws no text, so it never loads the font database).
 // After the runs, a table gives the times per operation and per control, the growth from each
 // N to the next, and the ratio of the save to the floor.
 // Memory: a fresh process restores a panel from a state file of 2 million short lines and
@@ -31,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -46,6 +48,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FontForm.h"
@@ -557,10 +560,17 @@ void BM_EmptyWindowProcess(benchmark::State& state) {
   StartupProcess(state, kEmptyWindowVar, "1");
 }
 
-int EmptyWindowChild(int argc, char** argv) {
+// A yardstick that draws text: a window holding one label pays for the font database and the
+// fonts of its text, as every window that shows text does; an empty window pays for neither.
+void BM_LabelWindowProcess(benchmark::State& state) {
+  StartupProcess(state, kEmptyWindowVar, "label");
+}
+
+int EmptyWindowChild(int argc, char** argv, bool label) {
   QApplication app(argc, argv);
   QWidget window;
   window.resize(640, 480);
+  if (label) (new QLabel("Kept across runs", &window))->move(10, 10);
   window.show();
   for (int spins = 0;
        spins < 10000 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++spins)
@@ -671,6 +681,7 @@ BENCHMARK(BM_DemoRestore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemoStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemoStartupProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_EmptyWindowProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_LabelWindowProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // Keeps the median time of each benchmark, in milliseconds, for the closing table.
 class Collector : public benchmark::ConsoleReporter {
@@ -753,8 +764,12 @@ void PrintTable(const Collector& c) {
   const double emptyProcess = c.Median("BM_EmptyWindowProcess");
   std::printf("%-42s %8.2f ms\n", "start-up of a new process to window shown", demoProcess);
   std::printf("%-42s %8.2f ms\n", "an empty Qt window's new process, likewise", emptyProcess);
+  const double labelProcess = c.Median("BM_LabelWindowProcess");
+  std::printf("%-42s %8.2f ms\n", "a one-label Qt window's new process", labelProcess);
   if (demoProcess > 0 && emptyProcess > 0)
     std::printf("%-42s %8.2f\n", "demo start-up / empty window's", demoProcess / emptyProcess);
+  if (demoProcess > 0 && labelProcess > 0)
+    std::printf("%-42s %8.2f\n", "demo start-up / one-label window's", demoProcess / labelProcess);
 }
 
 }  // namespace
@@ -768,7 +783,8 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   }
   if (const char* dir = getenv(kStartupVar)) return StartupChild(argc, argv, dir);
-  if (getenv(kEmptyWindowVar)) return EmptyWindowChild(argc, argv);
+  if (const char* mode = getenv(kEmptyWindowVar))
+    return EmptyWindowChild(argc, argv, std::string_view(mode) == "label");
   if (const char* file = getenv(kMemoryVar)) return MemoryChild(argc, argv, file);
   TApplication application(argc, argv);
   GetFormatSettings();
