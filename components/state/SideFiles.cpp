@@ -280,12 +280,18 @@ TAbandoned FindAbandonedSideFiles(TIniFile& Ini, const std::string& IniFileName,
   TStringList sections;
   Ini.ReadSections(sections);
   std::set<std::string> named;
-  for (int i = 0; i < sections.Count(); ++i)
-    if (std::string f = Ini.ReadString(sections.Get(i), SaveFileKey, ""); !f.empty())
-      named.insert(std::move(f));
-  const std::string head = Root + "\\";
+  // One pass over a file of thousands of sections, both questions to each section in a row (the
+  // accessor finds the section asked for last without looking it up again); the records are few.
+  std::vector<std::string> records;
   for (int i = 0; i < sections.Count(); ++i) {
-    const std::string section = sections.Get(i);
+    std::string section = sections.Get(i);
+    if (std::string f = Ini.ReadString(section, SaveFileKey, ""); !f.empty())
+      named.insert(std::move(f));
+    if (Ini.ValueExists(section, "PID")) records.push_back(std::move(section));
+  }
+  const std::string head = Root + "\\";
+  for (const std::string& section : records) {
+    // Asked again: erasing a record before makes the next section of its name the one read.
     if (!Ini.ValueExists(section, "PID")) continue;
     result.Seen[section] = RecordText(Ini, section);
     const std::string pid = Ini.ReadString(section, "PID", "");

@@ -193,6 +193,7 @@ struct TIniFile::TState {
   bool DiskExists = false;
   std::size_t BaseSize = 0;
   std::size_t BaseHash = 0;
+  tenax::ini::FileId BaseId;  // which file that was, as far as it is known
   IniDocument Doc;
   bool WriteChecked = false;
   bool FailureRaised = false;  // UpdateFile raised for exactly the changes still pending
@@ -245,6 +246,7 @@ void TIniFile::Load() {
   F->DiskExists = fb.Exists && !fb.Error;
   F->BaseSize = fb.Bytes.size();
   F->BaseHash = BytesHash(fb.Bytes);
+  F->BaseId = fb.Id;
   F->BaseDamaged = fb.TooLarge || HoldsNul(fb.Bytes);
   F->ReadDamaged = F->BaseDamaged;
   std::string damage;
@@ -401,32 +403,55 @@ void TIniFile::Commit() {
   if (int e = tenax::ini::ResolveTarget(F->Path, target)) RaiseWriteError(e);
   FolderLock lock;
   if (int e = lock.Acquire(tenax::ini::DirName(target), F->LockWaitMs)) RaiseWriteError(e);
-  FileBytes fresh = tenax::ini::ReadIniBytes(target, MaxIniFileBytes);
-  if (fresh.Error) RaiseWriteError(fresh.Error);
-  const std::size_t freshHash = BytesHash(fresh.Bytes);
+  // Still the very file this accessor read or last wrote (the same inode, size and times, seen
+  // under the lock): no other process wrote it, and its bytes need not be read again.
+  const bool same = F->DiskExists && !F->BaseDamaged && F->BaseId.Known &&
+                    tenax::ini::StatFileId(target) == F->BaseId;
+  FileBytes fresh;
   bool damaged = F->BaseDamaged;
-  if (fresh.Exists != F->DiskExists || fresh.Bytes.size() != F->BaseSize ||
-      freshHash != F->BaseHash) {
-    // Another process wrote the file since we read it: keep its sections that we left alone.
-    TIniFile disk(FFileName);
-    disk.F->Loaded = disk.F->Discarded = true;
-    damaged = fresh.TooLarge || HoldsNul(fresh.Bytes) ||
-              !disk.F->Doc.Parse(fresh.Bytes, MaxIniFileLines, MaxIniFileSections).empty();
-    if (F->OnMerge) std::exchange(F->OnMerge, nullptr)(disk);
-    F->Doc.MergeOnto(std::move(disk.F->Doc));
-    F->DiskExists = fresh.Exists;
-    F->BaseSize = fresh.Bytes.size();
-    F->BaseHash = freshHash;
+  if (!same) {
+    fresh = tenax::ini::ReadIniBytes(target, MaxIniFileBytes);
+    if (fresh.Error) RaiseWriteError(fresh.Error);
+    const std::size_t freshHash = BytesHash(fresh.Bytes);
+    if (fresh.Exists != F->DiskExists || fresh.Bytes.size() != F->BaseSize ||
+        freshHash != F->BaseHash) {
+      // Another process wrote the file since we read it: keep its sections that we left alone.
+      TIniFile disk(FFileName);
+      disk.F->Loaded = disk.F->Discarded = true;
+      damaged = fresh.TooLarge || HoldsNul(fresh.Bytes) ||
+                !disk.F->Doc.Parse(fresh.Bytes, MaxIniFileLines, MaxIniFileSections).empty();
+      if (F->OnMerge) std::exchange(F->OnMerge, nullptr)(disk);
+      F->Doc.MergeOnto(std::move(disk.F->Doc));
+      F->DiskExists = fresh.Exists;
+      F->BaseSize = fresh.Bytes.size();
+      F->BaseHash = freshHash;
+    }
+    F->BaseId = fresh.Id;
   }
   std::string out = F->Doc.Serialize();
-  if (fresh.TooLarge || (fresh.Exists ? out != fresh.Bytes : !out.empty())) {
+  const std::size_t outHash = BytesHash(out);
+  bool differs;
+  if (same && (out.size() != F->BaseSize || outHash != F->BaseHash)) {
+    differs = true;
+  } else {
+    // Most likely the same bytes: only the file itself tells for sure.
+    if (same) {
+      fresh = tenax::ini::ReadIniBytes(target, MaxIniFileBytes);
+      if (fresh.Error) RaiseWriteError(fresh.Error);
+    }
+    differs = fresh.TooLarge || (fresh.Exists ? out != fresh.Bytes : !out.empty());
+  }
+  if (differs) {
     if (damaged && fresh.Exists)
       if (int e = tenax::ini::KeepAside(target)) RaiseWriteError(e);
-    if (int e = tenax::ini::ReplaceFile(target, out, lock, F->OnReplaced)) RaiseWriteError(e);
+    tenax::ini::FileId written;
+    if (int e = tenax::ini::ReplaceFile(target, out, lock, F->OnReplaced, &written))
+      RaiseWriteError(e);
     F->OnReplaced = nullptr;
     F->DiskExists = true;
     F->BaseSize = out.size();
-    F->BaseHash = BytesHash(out);
+    F->BaseHash = outHash;
+    F->BaseId = written;
   }
   F->Doc.MarkCommitted();
   F->FailureRaised = false;

@@ -67,6 +67,19 @@ void RemoveStaleTemporaries(const std::string& dir) {
   closedir(d);
 }
 
+FileId IdOf(const struct stat& st) {
+  FileId id;
+  id.Known = S_ISREG(st.st_mode);
+  id.Device = st.st_dev;
+  id.Inode = st.st_ino;
+  id.Size = static_cast<unsigned long long>(st.st_size);
+  id.MtimeSec = st.st_mtim.tv_sec;
+  id.MtimeNsec = st.st_mtim.tv_nsec;
+  id.CtimeSec = st.st_ctim.tv_sec;
+  id.CtimeNsec = st.st_ctim.tv_nsec;
+  return id;
+}
+
 unsigned long NextSerial() {
   static unsigned long serial = 0;
   return ++serial;
@@ -101,6 +114,7 @@ FileBytes ReadIniBytes(const std::string& path, std::size_t maxBytes) {
   } else if (static_cast<std::size_t>(st.st_size) > maxBytes) {
     r.TooLarge = true;
   } else {
+    r.Id = IdOf(st);
     // Straight into the string; a file that grows meanwhile is read to its end all the same,
     // unless it grows beyond the limit.
     std::size_t got = 0;
@@ -125,6 +139,12 @@ FileBytes ReadIniBytes(const std::string& path, std::size_t maxBytes) {
   close(fd);
   if (r.Error || r.TooLarge) std::string().swap(r.Bytes);
   return r;
+}
+
+FileId StatFileId(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {};
+  return IdOf(st);
 }
 
 int ResolveTarget(const std::string& path, std::string& target) {
@@ -201,7 +221,7 @@ int FolderLock::Acquire(const std::string& dir, int waitMs) {
 }
 
 int ReplaceFile(const std::string& target, const std::string& bytes, const FolderLock& lock,
-                const std::function<void()>& afterRename) {
+                const std::function<void()>& afterRename, FileId* written) {
   const std::string dir = DirName(target);
   struct stat old;
   const bool hadOld = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -239,10 +259,21 @@ int ReplaceFile(const std::string& target, const std::string& bytes, const Folde
   }
   if (int e = WriteAll(fd, bytes.data(), bytes.size())) return fail(e);
   if (fsync(fd) != 0) return fail(errno);
+  struct stat own;
+  const bool ownKnown = written && fstat(fd, &own) == 0;
   int e = RetryClose(fd);
   fd = -1;
   if (e) return fail(e);
   if (rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
+  if (written) {
+    // Taken after the rename, which changes the file's change time; the very file written, or
+    // nothing known (then the next commit reads the file).
+    struct stat st;
+    *written = ownKnown && stat(target.c_str(), &st) == 0 && st.st_dev == own.st_dev &&
+                       st.st_ino == own.st_ino
+                   ? IdOf(st)
+                   : FileId{};
+  }
   if (afterRename) afterRename();
   // The rename itself reaches the disk with the folder.
   if (lock.Fd() >= 0) {

@@ -6,7 +6,18 @@
 
 namespace tenax::ini {
 
+// Which file a path names, as far as a commit needs to know whether it is still the one read:
+// every commit replaces the file by a rename, so a file written since is another inode; an
+// editor that rewrites it in place changes its size or its times.
+struct FileId {
+  bool Known = false;
+  unsigned long long Device = 0, Inode = 0, Size = 0;
+  long long MtimeSec = 0, MtimeNsec = 0, CtimeSec = 0, CtimeNsec = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 struct FileBytes {
+  FileId Id;  // of the file read, when it is a regular file
   bool Exists = false;
   int Error = 0;          // set when the file exists (or may) but cannot be read whole
   bool TooLarge = false;  // a regular file larger than the limit: not read, and no error
@@ -16,6 +27,10 @@ struct FileBytes {
 // Reads a regular file whole, unless it holds more than maxBytes. A missing file is no error;
 // anything else that is not a readable regular file (a folder, a device, no permission) is.
 FileBytes ReadIniBytes(const std::string& path, std::size_t maxBytes);
+
+// The identity of the file Path names now (symbolic links followed); Known is false when there
+// is none, or it is no regular file.
+FileId StatFileId(const std::string& path);
 
 // The file that writing Path really replaces: symbolic links followed, so that a linked state
 // file stays linked.
@@ -50,9 +65,10 @@ class FolderLock {
 // Replaces Target with Bytes atomically: a temporary file in the same folder, flushed to disk,
 // given the old file's permissions and owner, renamed over the target, and the folder flushed.
 // On failure the target is untouched and the temporary file removed.
-// AfterRename, when given, runs right after the rename, before the folder is flushed.
+// AfterRename, when given, runs right after the rename, before the folder is flushed. Written,
+// when given, receives the identity of the new file.
 int ReplaceFile(const std::string& target, const std::string& bytes, const FolderLock& lock,
-                const std::function<void()>& afterRename = {});
+                const std::function<void()>& afterRename = {}, FileId* written = nullptr);
 
 // Keeps the file Target as it is now under Target + ".damaged" (replacing an older one), before
 // a commit replaces it: a hard link to the very file where the file system allows one, a copy

@@ -42,6 +42,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -64,11 +65,34 @@ constexpr int kMaxCells = 1000000;
 
 // --- reading and writing one section ---
 
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Appends Text as UTF-8: names are nearly always ASCII, copied without a byte array between.
+void AppendUtf8(std::string& Out, const QString& Text) {
+  const QChar* p = Text.constData();
+  const qsizetype n = Text.size();
+  for (qsizetype i = 0; i < n; ++i)
+    if (p[i].unicode() >= 0x80) {
+      Out += Text.toStdString();
+      return;
+    }
+  const std::size_t at = Out.size();
+  Out.resize(at + static_cast<std::size_t>(n));
+  for (qsizetype i = 0; i < n; ++i)
+    Out[at + static_cast<std::size_t>(i)] = static_cast<char>(p[i].unicode());
+}
+
 struct Writer {
   TIniFile& ini;
   const std::string& s;
   void text(const std::string& key, const QString& v) const {
-    st::ExactFormat().Write(ini, s, key, v.toStdString());
+    // One buffer for every text of a save: the write copies what it keeps.
+    static std::string utf8;
+    utf8.clear();
+    AppendUtf8(utf8, v);
+    st::ExactFormat().Write(ini, s, key, utf8);
   }
   void integer(const std::string& key, int v) const { ini.WriteInteger(s, key, v); }
   void word(const std::string& key, const std::string& v) const { ini.WriteString(s, key, v); }
@@ -593,8 +617,8 @@ void SaveRichText(const Writer& w, QObject* o, SaveContext& ctx, const Kept& k) 
   // A save is one unit with its side files: the text goes to a new file under a claimed name,
   // and the one the state file named before goes once the state file is committed.
   st::RecordReplacedSideFile(w.ini, ctx.stateFile, ctx.root, previous, ctx.replaced);
-  const std::string file =
-      st::ClaimSideFile(w.ini, ctx.stateFile, ctx.root, k.path, previous, kClaimLockWaitMs);
+  const std::string file = st::ClaimSideFile(w.ini, ctx.stateFile, ctx.root, std::string(k.path()),
+                                             previous, kClaimLockWaitMs);
   ctx.claimed.push_back(st::SideFilePath(file));
   // A file that cannot be written stays claimed, with its record, until the next save.
   richtext::WriteSideFile(st::SideFilePath(file), richtext::WriteRtf(*e->document()));
@@ -632,8 +656,17 @@ QString PlainText(QPlainTextEdit* e) {
 void SavePlainText(const Writer& w, QObject* o) {
   const QString text = PlainText(static_cast<QPlainTextEdit*>(o));
   std::vector<std::string> lines;
-  if (!text.isEmpty())
-    for (const QString& l : text.split(u'\n')) lines.push_back(l.toStdString());
+  if (!text.isEmpty()) {
+    // Converted once and cut at the line ends, which UTF-8 keeps as they are.
+    std::string all;
+    AppendUtf8(all, text);
+    for (std::size_t b = 0;;) {
+      const std::size_t e = all.find('\n', b);
+      lines.emplace_back(all, b, e == std::string::npos ? std::string::npos : e - b);
+      if (e == std::string::npos) break;
+      b = e + 1;
+    }
+  }
   st::WriteLines(w.ini, w.s, lines, st::ExactFormat(), false);
 }
 
@@ -819,7 +852,11 @@ using Read = Apply (*)(const Reader&, QObject*);
 
 struct Kind {
   const char* word;  // the section's KIND
-  bool (*matches)(QObject*);
+  // The classes of the kind: those derived from base and not from notBase; then, when given,
+  // what the object itself must be (checkable, ...).
+  const QMetaObject* base;
+  const QMetaObject* notBase;
+  bool (*instance)(QObject*);
   bool leaf;  // its children are its own parts: not walked
   Save save;
   Read read;
@@ -828,21 +865,18 @@ struct Kind {
 
 namespace {
 
-template <class W>
-bool Is(QObject* o) {
-  return qobject_cast<W*>(o) != nullptr;
-}
-
 #define USER_KIND(word, cls, key)                                                   \
   Kind {                                                                            \
-    word, &Is<cls>, true, [](const Writer& w, QObject* o) { SaveUser(w, o, key); }, \
+    word, &cls::staticMetaObject, nullptr, nullptr, true,                           \
+        [](const Writer& w, QObject* o) { SaveUser(w, o, key); },                   \
         [](const Reader& r, QObject* o) { return ReadUser(r, o, key); }, &WatchUser \
   }
 
 // Most specific first: the first kind that matches is the widget's kind.
 const Kind kKinds[] = {
-    {"Action", [](QObject* o) { return Is<QAction>(o) && static_cast<QAction*>(o)->isCheckable(); },
-     true, &SaveChecked<QAction>, &ReadCheckedOf<QAction>,
+    {"Action", &QAction::staticMetaObject, nullptr,
+     [](QObject* o) { return static_cast<QAction*>(o)->isCheckable(); }, true,
+     &SaveChecked<QAction>, &ReadCheckedOf<QAction>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QAction>(o, c, &QAction::toggled, f);
      }},
@@ -855,74 +889,82 @@ const Kind kKinds[] = {
     USER_KIND("Slider", QAbstractSlider, st::PositionKey),
     USER_KIND("KeySequenceEdit", QKeySequenceEdit, "VALUE"),
     USER_KIND("FontComboBox", QFontComboBox, "VALUE"),
-    {"ComboBox", &Is<QComboBox>, true, &SaveCombo, &ReadCombo,
+    {"ComboBox", &QComboBox::staticMetaObject, nullptr, nullptr, true, &SaveCombo, &ReadCombo,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QComboBox>(o, c, &QComboBox::currentIndexChanged, f);
        Connect<QComboBox>(o, c, &QComboBox::editTextChanged, f);
      }},
-    {"CheckBox", &Is<QCheckBox>, true, &SaveCheckBox, &ReadCheckBox,
+    {"CheckBox", &QCheckBox::staticMetaObject, nullptr, nullptr, true, &SaveCheckBox, &ReadCheckBox,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QCheckBox>(o, c, &QCheckBox::stateChanged, f);
      }},
-    {"RadioButton", &Is<QRadioButton>, true, &SaveChecked<QAbstractButton>,
-     &ReadCheckedOf<QAbstractButton>,
+    {"RadioButton", &QRadioButton::staticMetaObject, nullptr, nullptr, true,
+     &SaveChecked<QAbstractButton>, &ReadCheckedOf<QAbstractButton>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QAbstractButton>(o, c, &QAbstractButton::toggled, f);
      }},
-    {"Button",
-     [](QObject* o) {
-       return Is<QAbstractButton>(o) && static_cast<QAbstractButton*>(o)->isCheckable();
-     },
-     true, &SaveChecked<QAbstractButton>, &ReadCheckedOf<QAbstractButton>,
+    {"Button", &QAbstractButton::staticMetaObject, nullptr,
+     [](QObject* o) { return static_cast<QAbstractButton*>(o)->isCheckable(); }, true,
+     &SaveChecked<QAbstractButton>, &ReadCheckedOf<QAbstractButton>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QAbstractButton>(o, c, &QAbstractButton::toggled, f);
      }},
-    {"GroupBox",
-     [](QObject* o) { return Is<QGroupBox>(o) && static_cast<QGroupBox*>(o)->isCheckable(); },
-     false, &SaveChecked<QGroupBox>, &ReadCheckedOf<QGroupBox>,
+    {"GroupBox", &QGroupBox::staticMetaObject, nullptr,
+     [](QObject* o) { return static_cast<QGroupBox*>(o)->isCheckable(); }, false,
+     &SaveChecked<QGroupBox>, &ReadCheckedOf<QGroupBox>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QGroupBox>(o, c, &QGroupBox::toggled, f);
      }},
-    {"TextEdit", [](QObject* o) { return Is<QTextEdit>(o) && !Is<QTextBrowser>(o); }, true,
+    {"TextEdit", &QTextEdit::staticMetaObject, &QTextBrowser::staticMetaObject, nullptr, true,
      nullptr /* needs the save context: see SaveKept */, &ReadRichText,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QTextEdit>(o, c, &QTextEdit::textChanged, f);
      }},
-    {"PlainTextEdit", &Is<QPlainTextEdit>, true, &SavePlainText, &ReadPlainText,
+    {"PlainTextEdit", &QPlainTextEdit::staticMetaObject, nullptr, nullptr, true, &SavePlainText,
+     &ReadPlainText,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QPlainTextEdit>(o, c, &QPlainTextEdit::textChanged, f);
      }},
-    {"ListWidget", &Is<QListWidget>, true, &SaveList, &ReadList, &WatchView},
-    {"TreeWidget", &Is<QTreeWidget>, true, &SaveTree, &ReadTree, &WatchView},
-    {"TableWidget", &Is<QTableWidget>, true, &SaveTable, &ReadTable, &WatchView},
-    {"ItemView", [](QObject* o) { return HeaderOf(o) != nullptr; }, true, &SaveHeader, &ReadHeader,
+    {"ListWidget", &QListWidget::staticMetaObject, nullptr, nullptr, true, &SaveList, &ReadList,
+     &WatchView},
+    {"TreeWidget", &QTreeWidget::staticMetaObject, nullptr, nullptr, true, &SaveTree, &ReadTree,
+     &WatchView},
+    {"TableWidget", &QTableWidget::staticMetaObject, nullptr, nullptr, true, &SaveTable, &ReadTable,
+     &WatchView},
+    {"ItemView", &QAbstractItemView::staticMetaObject, nullptr,
+     [](QObject* o) { return HeaderOf(o) != nullptr; }, true, &SaveHeader, &ReadHeader,
      &WatchHeader},
-    {"TabWidget", &Is<QTabWidget>, false, &SavePage<QTabWidget>, &ReadPage<QTabWidget>,
+    {"TabWidget", &QTabWidget::staticMetaObject, nullptr, nullptr, false, &SavePage<QTabWidget>,
+     &ReadPage<QTabWidget>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QTabWidget>(o, c, &QTabWidget::currentChanged, f);
      }},
-    {"StackedWidget", &Is<QStackedWidget>, false, &SavePage<QStackedWidget>,
-     &ReadPage<QStackedWidget>,
+    {"StackedWidget", &QStackedWidget::staticMetaObject, nullptr, nullptr, false,
+     &SavePage<QStackedWidget>, &ReadPage<QStackedWidget>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QStackedWidget>(o, c, &QStackedWidget::currentChanged, f);
      }},
-    {"ToolBox", &Is<QToolBox>, false, &SavePage<QToolBox>, &ReadPage<QToolBox>,
+    {"ToolBox", &QToolBox::staticMetaObject, nullptr, nullptr, false, &SavePage<QToolBox>,
+     &ReadPage<QToolBox>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QToolBox>(o, c, &QToolBox::currentChanged, f);
      }},
-    {"Splitter", &Is<QSplitter>, false, &SaveSplitter, &ReadSplitter,
+    {"Splitter", &QSplitter::staticMetaObject, nullptr, nullptr, false, &SaveSplitter,
+     &ReadSplitter,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QSplitter>(o, c, &QSplitter::splitterMoved, f);
      }},
-    {"MainWindow", &Is<QMainWindow>, false, &SaveMainWindow, &ReadMainWindow,
-     [](QObject*, QObject*, const std::function<void()>&) {}},
+    {"MainWindow", &QMainWindow::staticMetaObject, nullptr, nullptr, false, &SaveMainWindow,
+     &ReadMainWindow, [](QObject*, QObject*, const std::function<void()>&) {}},
 };
 
 #undef USER_KIND
 
 // A named widget of no kind above, kept for its looks alone.
 const Kind kLooksOnly{"Widget",
-                      [](QObject*) { return false; },
+                      nullptr,
+                      nullptr,
+                      nullptr,
                       false,
                       [](const Writer&, QObject*) {},
                       [](const Reader&, QObject*) { return Apply(); },
@@ -1000,17 +1042,38 @@ Apply ReadLooks(TIniFile& Ini, const std::string& Section, QWidget* w, const Loo
   };
 }
 
-const Kind* KindOf(QObject* o) {
+// What the walk needs to know of a class, found once per class: a form holds thousands of
+// widgets of a dozen classes, and every class test climbs the chain of base classes.
+struct ClassFacts {
+  bool widget = false, action = false, scrollArea = false, toolButton = false;
+  bool ownParts = false;           // its children are Qt's own parts, whatever their names
+  std::vector<const Kind*> kinds;  // the kinds its class is of, most specific first
+};
+
+const ClassFacts& FactsOf(const QMetaObject* m) {
+  static std::unordered_map<const QMetaObject*, ClassFacts> known;
+  auto it = known.find(m);
+  if (it != known.end()) return it->second;
+  ClassFacts f;
+  const auto is = [m](const QMetaObject& base) { return m->inherits(&base); };
+  f.widget = is(QWidget::staticMetaObject);
+  f.action = is(QAction::staticMetaObject);
+  f.scrollArea = is(QAbstractScrollArea::staticMetaObject);
+  f.toolButton = is(QToolButton::staticMetaObject);
+  f.ownParts = is(QTabBar::staticMetaObject) || is(QMenuBar::staticMetaObject) ||
+               is(QMenu::staticMetaObject) || is(QDialogButtonBox::staticMetaObject) ||
+               is(QCalendarWidget::staticMetaObject) || is(QAbstractItemView::staticMetaObject) ||
+               is(QAbstractSpinBox::staticMetaObject) || is(QComboBox::staticMetaObject);
   for (const Kind& k : kKinds)
-    if (k.matches(o)) return &k;
-  return nullptr;
+    if (is(*k.base) && !(k.notBase && is(*k.notBase))) f.kinds.push_back(&k);
+  return known.emplace(m, std::move(f)).first->second;
 }
 
-// Widgets whose children are Qt's own parts, whatever their names.
-bool OwnParts(QObject* o) {
-  return Is<QTabBar>(o) || Is<QMenuBar>(o) || Is<QMenu>(o) || Is<QDialogButtonBox>(o) ||
-         Is<QCalendarWidget>(o) || Is<QAbstractItemView>(o) || Is<QAbstractSpinBox>(o) ||
-         Is<QComboBox>(o);
+// Most specific first: the first kind that matches is the object's kind.
+const Kind* KindOf(QObject* o, const ClassFacts& f) {
+  for (const Kind* k : f.kinds)
+    if (!k->instance || k->instance(o)) return k;
+  return nullptr;
 }
 
 // A name the file can hold as one step of a path.
@@ -1023,104 +1086,186 @@ const char* UnusableName(const QString& n) {
   return nullptr;
 }
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+// The sections kept so far, matched as the file matches them (ASCII case ignored): open
+// addressing over indexes into the kept widgets, without a lower-cased copy of each name.
+class SectionSet {
+ public:
+  explicit SectionSet(const std::vector<Kept>& Kept) : FKept(Kept) {}
+  // The hash of a name is built as the name is, from its parent's: State(Parent, Rest) is the
+  // state after the parent's name and then Rest.
+  static constexpr std::uint64_t kEmpty = 1469598103934665603ull;
+  static std::uint64_t State(std::uint64_t Parent, std::string_view Rest) {
+    for (char c : Rest)
+      Parent = (Parent ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
+    return Parent;
+  }
+  // False when a kept section has that name (State its state); otherwise it is taken by the next
+  // kept widget.
+  bool Insert(std::string_view Section, std::uint64_t State) {
+    if ((FUsed + 1) * 2 > FSlots.size()) Grow();
+    const std::uint64_t h = State ^ (State >> 29);
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t i = h & mask;
+    for (; FSlots[i].index; i = (i + 1) & mask)
+      if (FSlots[i].hash == h && Equal(FKept[FSlots[i].index - 1].section, Section)) return false;
+    FSlots[i] = {h, static_cast<std::uint32_t>(FKept.size() + 1)};
+    ++FUsed;
+    return true;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t index = 0;  // into the kept widgets, + 1; 0: empty
+  };
+  static bool Equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(FSlots);
+    FSlots.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    const std::size_t mask = FSlots.size() - 1;
+    for (const Slot& s : old)
+      if (s.index) {
+        std::size_t i = s.hash & mask;
+        while (FSlots[i].index) i = (i + 1) & mask;
+        FSlots[i] = s;
+      }
+  }
+  const std::vector<Kept>& FKept;
+  std::vector<Slot> FSlots;
+  std::size_t FUsed = 0;
+};
 
 struct Walker {
   const std::string& root;
   const QStringList& excluded;
   Walk& out;
   bool looks;
-  std::unordered_set<std::string> sections;
+  SectionSet sections{out.kept};
+
+  // Prefixes below are sections: the root section, or that of the nearest named ancestor.
+  QString PathText(const std::string& prefix) const {
+    return prefix.size() > root.size()
+               ? QString::fromUtf8(prefix.data() + root.size() + 1, prefix.size() - root.size() - 1)
+               : QString();
+  }
 
   QString Where(const std::string& prefix, QObject* o) const {
     const QString cls = QString::fromLatin1(o->metaObject()->className());
-    return prefix.empty() ? cls : QString::fromStdString(prefix) + u'\\' + cls;
+    const QString path = PathText(prefix);
+    return path.isEmpty() ? cls : path + u'\\' + cls;
+  }
+
+  QString Path(const std::string& prefix, const QString& name) const {
+    const QString path = PathText(prefix);
+    return path.isEmpty() ? name : path + u'\\' + name;
   }
 
   void Report(const QString& path, QObject* o, NotKept why, const QString& detail = {}) {
     out.notKept.push_back({path, QString::fromLatin1(o->metaObject()->className()), why, detail});
   }
 
-  void Children(QObject* o, const std::string& prefix) {
-    // A scroll area's own parts (bars, corners) are not walked: only what it shows.
-    if (auto* a = qobject_cast<QAbstractScrollArea*>(o)) {
-      Visit(a->viewport(), prefix);
-      return;
-    }
-    for (QObject* c : o->children()) Visit(c, prefix);
+  static std::string Below(const std::string& prefix, const QString& name) {
+    std::string s;
+    s.reserve(prefix.size() + 1 + static_cast<std::size_t>(name.size()));
+    s += prefix;
+    s += '\\';
+    AppendUtf8(s, name);
+    return s;
   }
 
-  void Visit(QObject* o, const std::string& prefix) {
-    auto* w = qobject_cast<QWidget*>(o);
-    if (!w) {
+  void Children(QObject* o, const ClassFacts& f, const std::string& prefix, std::uint64_t state) {
+    // A scroll area's own parts (bars, corners) are not walked: only what it shows.
+    if (f.scrollArea) {
+      QWidget* viewport = static_cast<QAbstractScrollArea*>(o)->viewport();
+      Visit(viewport, FactsOf(viewport->metaObject()), prefix, state);
+      return;
+    }
+    for (QObject* c : o->children()) Visit(c, FactsOf(c->metaObject()), prefix, state);
+  }
+
+  // Prefix: the section of the nearest named ancestor, or the root's; State: its hash state.
+  void Visit(QObject* o, const ClassFacts& f, const std::string& prefix, std::uint64_t state) {
+    if (!f.widget) {
       // Actions, and objects that hold actions (groups).
-      if (auto* a = qobject_cast<QAction*>(o)) {
+      if (f.action) {
+        auto* a = static_cast<QAction*>(o);
         const QString name = a->objectName();
         if (a->isCheckable() && !name.isEmpty() && !name.startsWith(QLatin1String("qt_")) &&
             !UnusableName(name) && !excluded.contains(name))
-          Keep(o, prefix.empty() ? name.toStdString() : prefix + "\\" + name.toStdString());
+          Keep(o, Below(prefix, name), state, prefix.size(), KindOf(o, f));
         return;
       }
-      for (QObject* c : o->children()) Visit(c, prefix);
+      for (QObject* c : o->children()) Visit(c, FactsOf(c->metaObject()), prefix, state);
       return;
     }
-    const QString name = w->objectName();
+    auto* w = static_cast<QWidget*>(o);
     // A tool button that shows an action is the action's: the action is kept.
-    if (auto* t = qobject_cast<QToolButton*>(w); t && t->defaultAction()) return;
+    if (f.toolButton && static_cast<QToolButton*>(w)->defaultAction()) return;
+    const QString name = w->objectName();
     if (name.startsWith(QLatin1String("qt_"))) {
-      if (!OwnParts(w)) Children(w, prefix);
+      if (!f.ownParts) Children(w, f, prefix, state);
       return;
     }
-    if (excluded.contains(name) && !name.isEmpty()) {
+    if (!name.isEmpty() && !excluded.isEmpty() && excluded.contains(name)) {
       Report(Path(prefix, name), w, NotKept::Excluded, QStringLiteral("by name"));
       return;
     }
-    // Dynamic properties are rare: the name lookup runs only on a widget that has some.
-    if (!w->dynamicPropertyNames().isEmpty() && w->property(Keeper::ExcludeProperty).toBool()) {
+    // Dynamic properties are rare, and looking one up by name first searches every declared
+    // property of the class: only a widget that has this one is asked for its value.
+    if (const QList<QByteArray> dynamic = w->dynamicPropertyNames();
+        !dynamic.isEmpty() && dynamic.contains(QByteArrayView(Keeper::ExcludeProperty)) &&
+        w->property(Keeper::ExcludeProperty).toBool()) {
       Report(name.isEmpty() ? Where(prefix, w) : Path(prefix, name), w, NotKept::Excluded,
              QStringLiteral("by the property ") + QLatin1String(Keeper::ExcludeProperty));
       return;
     }
-    const Kind* kind = KindOf(w);
-    std::string path = prefix;
+    const Kind* kind = KindOf(w, f);
+    const bool walkChildren = !(kind && kind->leaf) && !f.ownParts;
     if (name.isEmpty() || UnusableName(name)) {
       if (kind)
         Report(Where(prefix, w), w, NotKept::NoName,
                name.isEmpty()
                    ? QString()
                    : QString::fromLatin1(UnusableName(name)) + QStringLiteral(": ") + name);
-    } else {
-      path = prefix.empty() ? name.toStdString() : prefix + "\\" + name.toStdString();
-      if (kind)
-        Keep(w, path, kind);
-      else if (looks)
-        Keep(w, path, &kLooksOnly);
-      else
-        Report(QString::fromStdString(path), w, NotKept::UnknownKind,
-               w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
-                   ? QStringLiteral("a container: the widgets in it are walked")
-                   : QString());
+      if (walkChildren) Children(w, f, prefix, state);
+      return;
     }
-    if ((kind && kind->leaf) || OwnParts(w)) return;
-    Children(w, path);
+    std::string section = Below(prefix, name);
+    if (kind || looks) {
+      if (walkChildren) {
+        const std::uint64_t own =
+            SectionSet::State(state, std::string_view(section).substr(prefix.size()));
+        Keep(w, std::string(section), state, prefix.size(), kind ? kind : &kLooksOnly);
+        Children(w, f, section, own);
+      } else {
+        Keep(w, std::move(section), state, prefix.size(), kind ? kind : &kLooksOnly);
+      }
+      return;
+    }
+    Report(PathText(section), w, NotKept::UnknownKind,
+           w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
+               ? QStringLiteral("a container: the widgets in it are walked")
+               : QString());
+    if (walkChildren)
+      Children(w, f, section,
+               SectionSet::State(state, std::string_view(section).substr(prefix.size())));
   }
 
-  QString Path(const std::string& prefix, const QString& name) const {
-    return prefix.empty() ? name : QString::fromStdString(prefix) + u'\\' + name;
-  }
-
-  void Keep(QObject* o, const std::string& path, const Kind* kind = nullptr) {
-    std::string section = path.empty() ? root : root + "\\" + path;
-    if (!sections.insert(LowerAscii(section)).second) {
-      Report(QString::fromStdString(path), o, NotKept::DuplicateName,
+  // Keeps the object under Section, whose first Known characters have the hash state State.
+  void Keep(QObject* o, std::string section, std::uint64_t state, std::size_t known,
+            const Kind* kind) {
+    if (!sections.Insert(section,
+                         SectionSet::State(state, std::string_view(section).substr(known)))) {
+      Report(PathText(section), o, NotKept::DuplicateName,
              QStringLiteral("another widget is kept under this path"));
       return;
     }
-    out.kept.push_back({o, kind ? kind : KindOf(o), path, std::move(section)});
+    out.kept.push_back({o, kind, std::move(section), root.size() + 1});
   }
 };
 
@@ -1129,12 +1274,15 @@ struct Walker {
 Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames,
               bool Looks) {
   Walk w;
-  Walker walker{RootSection, ExcludedNames, w, Looks, {}};
-  if (const Kind* k = KindOf(Root)) {
-    walker.sections.insert(LowerAscii(RootSection));
-    w.kept.push_back({Root, k, std::string(), RootSection});
+  Walker walker{RootSection, ExcludedNames, w, Looks};
+  const ClassFacts& f = FactsOf(Root->metaObject());
+  const Kind* k = KindOf(Root, f);
+  if (k) {
+    walker.sections.Insert(RootSection, SectionSet::State(SectionSet::kEmpty, RootSection));
+    w.kept.push_back({Root, k, RootSection, RootSection.size()});
   }
-  if (!(KindOf(Root) && KindOf(Root)->leaf)) walker.Children(Root, std::string());
+  if (!(k && k->leaf))
+    walker.Children(Root, f, RootSection, SectionSet::State(SectionSet::kEmpty, RootSection));
   return w;
 }
 
@@ -1159,7 +1307,7 @@ bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnost
         SaveLooks(Ini, k.section, widget, L);
     } catch (const Exception& e) {
       ok = false;
-      Report.push_back({QString::fromStdString(k.path),
+      Report.push_back({QString::fromUtf8(k.path().data(), static_cast<qsizetype>(k.path().size())),
                         QString::fromLatin1(k.object->metaObject()->className()), NotKept::Failed,
                         QString::fromStdString(e.Message())});
     }
@@ -1172,7 +1320,7 @@ bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const 
   for (const Kept& k : W.kept) {
     const auto report = [&](NotKept why, const std::string& detail) {
       ok = false;
-      Report.push_back({QString::fromStdString(k.path),
+      Report.push_back({QString::fromUtf8(k.path().data(), static_cast<qsizetype>(k.path().size())),
                         QString::fromLatin1(k.object->metaObject()->className()), why,
                         QString::fromStdString(detail)});
     };

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ini/IniFiles.h"
@@ -23,8 +24,10 @@ struct Kind;
 struct Kept {
   QObject* object;
   const Kind* kind;
-  std::string path;     // object names from the root, joined by "\"; "" for the root
   std::string section;  // Root, or Root\path
+  std::size_t pathAt;   // where the path begins in the section
+  // The object names from the root, joined by "\"; "" for the root.
+  std::string_view path() const { return std::string_view(section).substr(pathAt); }
 };
 
 struct Walk {

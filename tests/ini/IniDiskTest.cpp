@@ -108,6 +108,41 @@ TEST_F(IniDisk, NothingChangedWritesNothing) {
   EXPECT_FALSE(fs::exists(Dir.File("none.ini")));
 }
 
+// A commit skips reading the file it read or wrote itself; anything else that reached the file
+// meanwhile is still read and kept, and the same bytes still write nothing.
+TEST_F(IniDisk, CommitsAfterTheirOwnSeeWhatReachedTheFileMeanwhile) {
+  const auto inode = [&] {
+    struct stat st;
+    stat(Dir.File("t.ini").c_str(), &st);
+    return st.st_ino;
+  };
+  TIniFile ini("t.ini");
+  ini.WriteString("mine", "k", "1");
+  ini.UpdateFile();
+  // An editor that writes the file in place (same inode) rather than replacing it.
+  WriteAll(Dir.File("t.ini"), "[mine]\nk=1\n[edited]\nk=in place\n");
+  ini.WriteString("mine", "k", "2");
+  ini.UpdateFile();
+  EXPECT_EQ(ReadAll(Dir.File("t.ini")), "[mine]\nk=2\n[edited]\nk=in place\n");
+  {
+    TIniFile other("t.ini");  // replaces the file: another inode
+    other.WriteString("other", "k", "1");
+  }
+  ini.WriteString("mine", "k", "3");
+  ini.UpdateFile();
+  EXPECT_EQ(ReadAll(Dir.File("t.ini")), "[mine]\nk=3\n[edited]\nk=in place\n[other]\nk=1\n");
+
+  // Emptied and written again to the very same bytes: the file stays as it is.
+  const auto before = inode();
+  ini.Clear();
+  ini.WriteString("mine", "k", "3");
+  ini.WriteString("edited", "k", "in place");
+  ini.WriteString("other", "k", "1");
+  ini.UpdateFile();
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(ReadAll(Dir.File("t.ini")), "[mine]\nk=3\n[edited]\nk=in place\n[other]\nk=1\n");
+}
+
 TEST_F(IniDisk, ConcurrentAccessorsKeepEachOthersSections) {
   const std::string start = "; top\n[a]\nx=1\n[b]\ny=1\n[c]\nz=1\n[d]\nw=1\n";
   WriteAll(Dir.File("t.ini"), start);
