@@ -23,6 +23,38 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+// A trimmed key name that key lines are compared with, ASCII case ignored: what
+// NamesEqual(line.Key(), name) tells, at the cost of a few instructions for most lines. Keys of
+// a section mostly differ in their last character (KEY1, KEY2), so that one is compared first.
+class KeyName {
+ public:
+  explicit KeyName(std::string_view key)
+      : FKey(key), FLast(key.empty() ? '\0' : Lower(key.back())) {}
+  std::string_view Text() const { return FKey; }
+
+  [[gnu::always_inline]] bool Names(const Line& l) const {
+    const char* t = l.Text().data();
+    const std::size_t k = FKey.size();
+    if (std::size_t end = l.Eq(); end != k || (k > 0 && IsBlank(t[0]))) {
+      // Blanks around the key, or another length.
+      std::size_t b = 0;
+      while (b < end && IsBlank(t[b])) ++b;
+      while (end > b && IsBlank(t[end - 1])) --end;
+      if (end - b != k) return false;
+      t += b;
+    }
+    if (k == 0) return true;
+    if (Lower(t[k - 1]) != FLast) return false;
+    for (std::size_t i = 0; i + 1 < k; ++i)
+      if (Lower(t[i]) != Lower(FKey[i])) return false;
+    return true;
+  }
+
+ private:
+  std::string_view FKey;
+  char FLast;
+};
+
 std::size_t PowerOfTwoAtLeast(std::size_t n) {
   std::size_t p = 16;
   while (p < n) p *= 2;
@@ -240,23 +272,26 @@ void IniDocument::Compact() {
 
 // --- keys ---
 
-std::size_t IniDocument::FindKey(Section& s, std::string_view key) {
+std::size_t IniDocument::FindKey(Section& s, std::string_view key, std::uint64_t* hash) {
+  const KeyName name(key);
   if (s.KeyIndex.empty()) {
     if (s.Lines.size() <= kScanLimit) {
       for (std::size_t n = 0; n < s.Lines.size(); ++n) {
         const Line& l = s.Lines[n];
-        if (l.IsKey() && NamesEqual(l.Key(), key)) return n;
+        if (l.IsKey() && name.Names(l)) return n;
       }
       return NoKey;
     }
     // At most half full, so that a probe ends soon.
     BuildKeyIndex(s, PowerOfTwoAtLeast(2 * (s.KeyLines + 1)));
   }
+  const std::uint64_t h = NameHash(key);
+  if (hash) *hash = h;
   const std::size_t mask = s.KeyIndex.size() - 1;
-  for (std::size_t i = NameHash(key) & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
     const std::uint32_t e = s.KeyIndex[i];
     if (!e) return NoKey;
-    if (NamesEqual(s.Lines[e - 1].Key(), key)) return e - 1;
+    if (name.Names(s.Lines[e - 1])) return e - 1;
   }
 }
 
@@ -267,11 +302,11 @@ void IniDocument::BuildKeyIndex(Section& s, std::size_t slots) {
   for (std::size_t n = 0; n < s.Lines.size(); ++n) {
     const Line& l = s.Lines[n];
     if (!l.IsKey()) continue;
-    const std::string_view key = l.Key();
-    std::size_t i = NameHash(key) & mask;
+    const KeyName name(l.Key());
+    std::size_t i = NameHash(name.Text()) & mask;
     bool duplicate = false;
     for (; s.KeyIndex[i]; i = (i + 1) & mask) {
-      if (NamesEqual(s.Lines[s.KeyIndex[i] - 1].Key(), key)) {
+      if (name.Names(s.Lines[s.KeyIndex[i] - 1])) {
         duplicate = true;  // the first of a name is the one read and written
         break;
       }
@@ -282,13 +317,21 @@ void IniDocument::BuildKeyIndex(Section& s, std::size_t slots) {
   }
 }
 
-void IniDocument::IndexKey(Section& s, std::size_t line) {
+void IniDocument::IndexKey(Section& s, std::size_t line, std::uint64_t hash) {
   if ((s.IndexedKeys + 1) * 2 > s.KeyIndex.size()) {
-    BuildKeyIndex(s, s.KeyIndex.size() * 2);  // takes in the new line too
-    return;
+    // Twice the size; the keys indexed are the first of their names already.
+    std::vector<std::uint32_t> old(s.KeyIndex.size() * 2, 0);
+    old.swap(s.KeyIndex);
+    const std::size_t mask = s.KeyIndex.size() - 1;
+    for (const std::uint32_t e : old) {
+      if (!e) continue;
+      std::size_t i = NameHash(s.Lines[e - 1].Key()) & mask;
+      while (s.KeyIndex[i]) i = (i + 1) & mask;
+      s.KeyIndex[i] = e;
+    }
   }
   const std::size_t mask = s.KeyIndex.size() - 1;
-  std::size_t i = NameHash(s.Lines[line].Key()) & mask;
+  std::size_t i = hash & mask;
   while (s.KeyIndex[i]) i = (i + 1) & mask;
   s.KeyIndex[i] = static_cast<std::uint32_t>(line + 1);
   ++s.IndexedKeys;
@@ -473,7 +516,8 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
     Register(created);
     s = &created;
   }
-  if (const std::size_t n = FindKey(*s, key); n != NoKey) {
+  std::uint64_t hash = 0;  // set when the section has a key index
+  if (const std::size_t n = FindKey(*s, key, &hash); n != NoKey) {
     Line& l = s->Lines[n];
     // The key keeps its place and its spelling; the line is rewritten as Key=Value.
     const std::string_view text = l.Text(), spelled = l.Key();
@@ -495,7 +539,7 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
     s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at), l);
     ++s->InsertAt;
     ++s->KeyLines;
-    if (!s->KeyIndex.empty()) IndexKey(*s, at);
+    if (!s->KeyIndex.empty()) IndexKey(*s, at, hash);
   }
   s->Touched = true;
   FDirty = true;

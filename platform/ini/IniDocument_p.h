@@ -45,8 +45,10 @@ class Line {
   bool IsKey() const { return FValuePos != 0; }
   // Makes this a key line whose first "=" is at Eq.
   void SetKey(std::size_t eq) { FValuePos = static_cast<std::uint32_t>(eq + 1); }
+  // Where the "=" of a key line is.
+  std::size_t Eq() const { return FValuePos - 1; }
   // The trimmed key name, and the raw text after the "=".
-  std::string_view Key() const { return TrimBlanks(Text().substr(0, FValuePos - 1)); }
+  std::string_view Key() const { return TrimBlanks(Text().substr(0, Eq())); }
   std::string_view Value() const { return Text().substr(FValuePos); }
 
  private:
@@ -156,8 +158,10 @@ class IniDocument {
   void Unregister(Section& s);
   void RebuildTable();
   void Compact();
-  std::size_t FindKey(Section& s, std::string_view key);
-  void IndexKey(Section& s, std::size_t line);
+  // Sets *Hash to the key's NameHash when the section has a key index.
+  std::size_t FindKey(Section& s, std::string_view key, std::uint64_t* hash = nullptr);
+  // Indexes a new key line, Hash its key's NameHash, whose name the index does not hold.
+  void IndexKey(Section& s, std::size_t line, std::uint64_t hash);
   void BuildKeyIndex(Section& s, std::size_t slots);
   void FinishSection(Section* s, std::vector<Line>& lines);
   // Makes the parts, joined, the line's text.
