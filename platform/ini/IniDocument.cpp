@@ -650,6 +650,12 @@ void IniDocument::MergeOnto(IniDocument&& fresh) {
   FBom = fresh.FBom;
   FEol = fresh.FEol;
   for (auto& source : fresh.FSources) FSources.push_back(std::move(source));
+  // Lines taken from Fresh may hold text written into it (by a merge action), which must live
+  // as long as they do.
+  for (auto& chunk : fresh.FOwnChunks) FOwnChunks.push_back(std::move(chunk));
+  FOwnBytes += fresh.FOwnBytes;
+  FOwnReleased += fresh.FOwnReleased;
+  fresh.ClearOwnText();
   RebuildTable();
 }
 
