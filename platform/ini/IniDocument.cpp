@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "ini/IniDocument_p.h"
@@ -9,7 +10,7 @@ namespace tenax::ini {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-// Sections of at most this many lines are scanned; longer ones get a key index.
+// Sections of at most this many lines are scanned; longer ones get a key index when searched.
 constexpr std::size_t kScanLimit = 16;
 // The size of a chunk of the text of lines written here.
 constexpr std::size_t kOwnChunk = 64 * 1024;
@@ -22,10 +23,37 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-std::uint32_t KeyHashOf(std::string_view key) {
-  std::uint64_t h = NameHash(key);
-  return static_cast<std::uint32_t>(h ^ (h >> 32));
-}
+// A trimmed key name that key lines are compared with, ASCII case ignored: what
+// NamesEqual(line.Key(), name) tells, at the cost of a few instructions for most lines. Keys of
+// a section mostly differ in their last character (KEY1, KEY2), so that one is compared first.
+class KeyName {
+ public:
+  explicit KeyName(std::string_view key)
+      : FKey(key), FLast(key.empty() ? '\0' : Lower(key.back())) {}
+  std::string_view Text() const { return FKey; }
+
+  [[gnu::always_inline]] bool Names(const Line& l) const {
+    const char* t = l.Text().data();
+    const std::size_t k = FKey.size();
+    if (std::size_t end = l.Eq(); end != k || (k > 0 && IsBlank(t[0]))) {
+      // Blanks around the key, or another length.
+      std::size_t b = 0;
+      while (b < end && IsBlank(t[b])) ++b;
+      while (end > b && IsBlank(t[end - 1])) --end;
+      if (end - b != k) return false;
+      t += b;
+    }
+    if (k == 0) return true;
+    if (Lower(t[k - 1]) != FLast) return false;
+    for (std::size_t i = 0; i + 1 < k; ++i)
+      if (Lower(t[i]) != Lower(FKey[i])) return false;
+    return true;
+  }
+
+ private:
+  std::string_view FKey;
+  char FLast;
+};
 
 std::size_t PowerOfTwoAtLeast(std::size_t n) {
   std::size_t p = 16;
@@ -52,7 +80,7 @@ std::string_view EolText(Eol e) {
 // the blank lines before the next section stay after it.
 std::size_t InsertionPoint(const Section& s) {
   for (std::size_t i = s.Lines.size(); i > 0; --i)
-    if (!TrimBlanks(s.Lines[i - 1].Text).empty()) return i;
+    if (!TrimBlanks(s.Lines[i - 1].Text()).empty()) return i;
   return 0;
 }
 
@@ -134,15 +162,14 @@ void IniDocument::SetOwnText(Line& l, std::initializer_list<std::string_view> pa
   }
   FOwnRoom -= size;
   FOwnBytes += size;
-  l.Text = std::string_view(text, size);
-  l.Own = Line::Owned;
+  l.SetText(std::string_view(text, size), true);
 }
 
 void IniDocument::ReleaseOwnText(Line& l) {
-  if (l.Own == Line::NoOwn) return;
-  FOwnBytes -= l.Text.size();
-  FOwnReleased += l.Text.size();
-  l.Own = Line::NoOwn;
+  if (!l.Own()) return;
+  FOwnBytes -= l.Text().size();
+  FOwnReleased += l.Text().size();
+  l.SetText(l.Text(), false);
   // A key rewritten over and over would otherwise grow the chunks without end.
   if (FOwnReleased > kOwnChunk && FOwnReleased > FOwnBytes) CompactOwnText();
 }
@@ -158,7 +185,7 @@ void IniDocument::ClearOwnText() {
 void IniDocument::CompactOwnText() {
   std::vector<Line*> owned;
   auto collect = [&owned](Line& l) {
-    if (l.Own != Line::NoOwn) owned.push_back(&l);
+    if (l.Own()) owned.push_back(&l);
   };
   for (Line& l : FPreamble) collect(l);
   for (std::size_t i = 0; i < FSections.Size(); ++i) {
@@ -169,8 +196,8 @@ void IniDocument::CompactOwnText() {
   std::vector<std::unique_ptr<char[]>> old = std::move(FOwnChunks);
   ClearOwnText();
   for (Line* l : owned) {
-    l->Own = Line::NoOwn;
-    SetOwnText(*l, {l->Text});
+    l->SetText(l->Text(), false);  // its text is in the old chunks, kept until the end here
+    SetOwnText(*l, {l->Text()});
   }
 }
 
@@ -264,35 +291,41 @@ void IniDocument::Compact() {
 
 // --- keys ---
 
-std::size_t IniDocument::FindKey(const Section& s, std::string_view key, std::uint32_t h) const {
+std::size_t IniDocument::FindKey(Section& s, std::string_view key, std::uint64_t* hash) {
+  const KeyName name(key);
   if (s.KeyIndex.empty()) {
-    for (std::size_t n = 0; n < s.Lines.size(); ++n) {
-      const Line& l = s.Lines[n];
-      if (l.IsKey() && l.KeyHash == h && NamesEqual(l.Key(), key)) return n;
+    if (s.Lines.size() <= kScanLimit) {
+      for (std::size_t n = 0; n < s.Lines.size(); ++n) {
+        const Line& l = s.Lines[n];
+        if (l.IsKey() && name.Names(l)) return n;
+      }
+      return NoKey;
     }
-    return NoKey;
+    // At most half full, so that a probe ends soon.
+    BuildKeyIndex(s, PowerOfTwoAtLeast(2 * (s.KeyLines + 1)));
   }
+  const std::uint64_t h = NameHash(key);
+  if (hash) *hash = h;
   const std::size_t mask = s.KeyIndex.size() - 1;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    std::uint32_t e = s.KeyIndex[i];
+    const std::uint32_t e = s.KeyIndex[i];
     if (!e) return NoKey;
-    const Line& l = s.Lines[e - 1];
-    if (l.KeyHash == h && NamesEqual(l.Key(), key)) return e - 1;
+    if (name.Names(s.Lines[e - 1])) return e - 1;
   }
 }
 
-void IniDocument::BuildKeyIndex(Section& s) {
-  s.KeyIndex.assign(PowerOfTwoAtLeast(4 * (s.KeyLines + 1)), 0);
+void IniDocument::BuildKeyIndex(Section& s, std::size_t slots) {
+  s.KeyIndex.assign(slots, 0);
   s.IndexedKeys = 0;
-  const std::size_t mask = s.KeyIndex.size() - 1;
+  const std::size_t mask = slots - 1;
   for (std::size_t n = 0; n < s.Lines.size(); ++n) {
     const Line& l = s.Lines[n];
     if (!l.IsKey()) continue;
-    std::size_t i = l.KeyHash & mask;
+    const KeyName name(l.Key());
+    std::size_t i = NameHash(name.Text()) & mask;
     bool duplicate = false;
     for (; s.KeyIndex[i]; i = (i + 1) & mask) {
-      const Line& other = s.Lines[s.KeyIndex[i] - 1];
-      if (other.KeyHash == l.KeyHash && NamesEqual(other.Key(), l.Key())) {
+      if (name.Names(s.Lines[s.KeyIndex[i] - 1])) {
         duplicate = true;  // the first of a name is the one read and written
         break;
       }
@@ -303,13 +336,21 @@ void IniDocument::BuildKeyIndex(Section& s) {
   }
 }
 
-void IniDocument::IndexKey(Section& s, std::size_t line) {
+void IniDocument::IndexKey(Section& s, std::size_t line, std::uint64_t hash) {
   if ((s.IndexedKeys + 1) * 2 > s.KeyIndex.size()) {
-    BuildKeyIndex(s);  // takes in the new line too
-    return;
+    // Twice the size; the keys indexed are the first of their names already.
+    std::vector<std::uint32_t> old(s.KeyIndex.size() * 2, 0);
+    old.swap(s.KeyIndex);
+    const std::size_t mask = s.KeyIndex.size() - 1;
+    for (const std::uint32_t e : old) {
+      if (!e) continue;
+      std::size_t i = NameHash(s.Lines[e - 1].Key()) & mask;
+      while (s.KeyIndex[i]) i = (i + 1) & mask;
+      s.KeyIndex[i] = e;
+    }
   }
   const std::size_t mask = s.KeyIndex.size() - 1;
-  std::size_t i = s.Lines[line].KeyHash & mask;
+  std::size_t i = hash & mask;
   while (s.KeyIndex[i]) i = (i + 1) & mask;
   s.KeyIndex[i] = static_cast<std::uint32_t>(line + 1);
   ++s.IndexedKeys;
@@ -322,7 +363,6 @@ void IniDocument::FinishSection(Section* s, std::vector<Line>& lines) {
   s->Lines.assign(lines.begin(), lines.end());
   lines.clear();
   s->InsertAt = static_cast<std::uint32_t>(InsertionPoint(*s));
-  if (s->Lines.size() > kScanLimit) BuildKeyIndex(*s);
 }
 
 void IniDocument::Reset() {
@@ -366,29 +406,32 @@ std::string IniDocument::Parse(std::string bytes, std::size_t maxLines, std::siz
     }
     std::size_t e = i;
     while (e < n && b[e] != '\n' && b[e] != '\r') ++e;
+    if (e - i > Line::MaxSize) {
+      Reset();
+      return "a line of more than " + std::to_string(Line::MaxSize) + " bytes";
+    }
+    const std::string_view text = b.substr(i, e - i);
     Line line;
-    line.Text = b.substr(i, e - i);
+    line.SetText(text, false);
     if (e == n) {
-      line.End = Eol::None;
+      line.SetEnd(Eol::None);
       i = n;
     } else if (b[e] == '\n') {
-      line.End = Eol::Lf;
+      line.SetEnd(Eol::Lf);
       i = e + 1;
     } else if (e + 1 < n && b[e + 1] == '\n') {
-      line.End = Eol::CrLf;
+      line.SetEnd(Eol::CrLf);
       i = e + 2;
     } else {
-      line.End = Eol::Cr;
+      line.SetEnd(Eol::Cr);
       i = e + 1;
     }
-    if (!eolSeen && line.End != Eol::None) {
-      FEol = line.End;
+    if (!eolSeen && line.End() != Eol::None) {
+      FEol = line.End();
       eolSeen = true;
     }
-    if (nul && line.Text.find('\0') != std::string_view::npos) continue;
-    // A line of 4 GB or more is kept as text, never read as a header or a key.
-    const std::string_view t =
-        line.Text.size() < Line::NoValue ? TrimBlanks(line.Text) : std::string_view();
+    if (nul && text.find('\0') != std::string_view::npos) continue;
+    const std::string_view t = TrimBlanks(text);
     if (!t.empty() && t[0] == '[') {
       std::size_t close = t.find(']');
       if (close != std::string_view::npos) {
@@ -400,7 +443,7 @@ std::string IniDocument::Parse(std::string bytes, std::size_t maxLines, std::siz
         Section& s = NewSection();
         std::string_view name = TrimBlanks(t.substr(1, close - 1));
         s.Header = line;
-        s.NameBegin = static_cast<std::uint32_t>(name.data() - line.Text.data());
+        s.NameBegin = static_cast<std::uint32_t>(name.data() - text.data());
         s.NameLen = static_cast<std::uint32_t>(name.size());
         s.Hash = NameHash(name);
         s.FromFile = true;
@@ -411,13 +454,9 @@ std::string IniDocument::Parse(std::string bytes, std::size_t maxLines, std::siz
     }
     // A comment, even one holding "=", is no key; a line without "=" is none either.
     if (!t.empty() && t[0] != ';') {
-      std::size_t eq = line.Text.find('=');
+      std::size_t eq = text.find('=');
       if (eq != std::string_view::npos) {
-        std::string_view key = TrimBlanks(line.Text.substr(0, eq));
-        line.ValuePos = static_cast<std::uint32_t>(eq + 1);
-        line.KeyBegin = static_cast<std::uint32_t>(key.data() - line.Text.data());
-        line.KeyLen = static_cast<std::uint32_t>(key.size());
-        line.KeyHash = KeyHashOf(key);
+        line.SetKey(eq);
         if (cur) ++cur->KeyLines;
       }
     }
@@ -429,12 +468,12 @@ std::string IniDocument::Parse(std::string bytes, std::size_t maxLines, std::siz
 
 std::string IniDocument::Serialize() const {
   std::size_t size = kBom.size();
-  for (const Line& l : FPreamble) size += l.Text.size() + 2;
+  for (const Line& l : FPreamble) size += l.Text().size() + 2;
   for (std::size_t i = 0; i < FSections.Size(); ++i) {
     const Section& s = FSections[i];
     if (!s.Live) continue;
-    size += s.Header.Text.size() + 2;
-    for (const Line& l : s.Lines) size += l.Text.size() + 2;
+    size += s.Header.Text().size() + 2;
+    for (const Line& l : s.Lines) size += l.Text().size() + 2;
   }
   std::string out;
   out.reserve(size);
@@ -443,9 +482,9 @@ std::string IniDocument::Serialize() const {
   bool open = false;
   auto emit = [&](const Line& l) {
     if (open) out += EolText(FEol);
-    out += l.Text;
-    out += EolText(l.End);
-    open = l.End == Eol::None;
+    out += l.Text();
+    out += EolText(l.End());
+    open = l.End() == Eol::None;
   };
   for (const Line& l : FPreamble) emit(l);
   for (std::size_t i = 0; i < FSections.Size(); ++i) {
@@ -475,56 +514,51 @@ Section* IniDocument::LookUp(std::string_view name) {
 
 std::optional<std::string_view> IniDocument::RawValue(std::string_view section,
                                                       std::string_view key) {
-  const Section* s = LookUp(section);
+  Section* s = LookUp(section);
   if (!s) return std::nullopt;
-  const std::size_t n = FindKey(*s, key, KeyHashOf(key));
+  const std::size_t n = FindKey(*s, key);
   if (n == NoKey) return std::nullopt;
   return s->Lines[n].Value();
 }
 
 bool IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
+  if (section.size() + 2 > Line::MaxSize || key.size() + 1 + value.size() > Line::MaxSize)
+    throw std::length_error("an INI line of more than " + std::to_string(Line::MaxSize) + " bytes");
   Section* s = LookUp(section);
   if (!s) {
     Section& created = NewSection();
     SetOwnText(created.Header, {"[", section, "]"});
-    created.Header.End = FEol;
+    created.Header.SetEnd(FEol);
     created.NameBegin = 1;
     created.NameLen = static_cast<std::uint32_t>(section.size());
     created.Hash = NameHash(section);
     Register(created);
     s = &created;
   }
-  const std::uint32_t h = KeyHashOf(key);
-  if (const std::size_t n = FindKey(*s, key, h); n != NoKey) {
+  std::uint64_t hash = 0;  // set when the section has a key index
+  if (const std::size_t n = FindKey(*s, key, &hash); n != NoKey) {
     Line& l = s->Lines[n];
     // The key keeps its place and its spelling; the line is rewritten as Key=Value.
-    const std::string_view spelled = l.Key();
-    if (l.KeyBegin == 0 && l.Text.size() == spelled.size() + 1 + value.size() &&
-        l.Text[spelled.size()] == '=' && l.Text.substr(spelled.size() + 1) == value)
+    const std::string_view text = l.Text(), spelled = l.Key();
+    if (spelled.data() == text.data() && text.size() == spelled.size() + 1 + value.size() &&
+        text[spelled.size()] == '=' && l.Value() == value)
       return false;
-    const auto keyLen = static_cast<std::uint32_t>(spelled.size());
     // The spelling is copied before the line's text is released.
     const std::string keyText(spelled);
     SetOwnText(l, {keyText, "=", value});
-    l.KeyBegin = 0;
-    l.KeyLen = keyLen;
-    l.ValuePos = keyLen + 1;
+    l.SetKey(keyText.size());
   } else {
     Line l;
     SetOwnText(l, {key, "=", value});
-    l.KeyLen = static_cast<std::uint32_t>(key.size());
-    l.ValuePos = l.KeyLen + 1;
-    l.KeyHash = h;
-    l.End = FEol;
+    l.SetKey(key.size());
+    l.SetEnd(FEol);
     const std::size_t at = s->InsertAt;
-    // Lines after InsertAt are never keys, so no index moves.
+    // Lines after InsertAt are never keys, so no index moves. A section without an index gets
+    // one at its next look-up.
     s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at), l);
     ++s->InsertAt;
     ++s->KeyLines;
-    if (!s->KeyIndex.empty())
-      IndexKey(*s, at);
-    else if (s->Lines.size() > kScanLimit)
-      BuildKeyIndex(*s);
+    if (!s->KeyIndex.empty()) IndexKey(*s, at, hash);
   }
   s->Touched = true;
   FDirty = true;
@@ -635,6 +669,12 @@ void IniDocument::MergeOnto(IniDocument&& fresh) {
   FBom = fresh.FBom;
   FEol = fresh.FEol;
   for (auto& source : fresh.FSources) FSources.push_back(std::move(source));
+  // Lines taken from Fresh may hold text written into it (by a merge action), which must live
+  // as long as they do.
+  for (auto& chunk : fresh.FOwnChunks) FOwnChunks.push_back(std::move(chunk));
+  FOwnBytes += fresh.FOwnBytes;
+  FOwnReleased += fresh.FOwnReleased;
+  fresh.ClearOwnText();
   RebuildTable();
 }
 

@@ -25,28 +25,49 @@ std::string_view TrimBlanks(std::string_view s);
 std::uint64_t NameHash(std::string_view s);
 bool NamesEqual(std::string_view a, std::string_view b);
 
-struct Line {
-  static constexpr std::uint32_t NoValue = static_cast<std::uint32_t>(-1);
-  static constexpr std::uint32_t NoOwn = static_cast<std::uint32_t>(-1);
-  static constexpr std::uint32_t Owned = 0;
-  std::string_view Text;                   // without its line end
-  std::uint32_t ValuePos = NoValue;        // for a key line, the index just after its "="
-  std::uint32_t KeyBegin = 0, KeyLen = 0;  // the trimmed key name
-  std::uint32_t KeyHash = 0;
-  std::uint32_t Own = NoOwn;  // Owned when Text views the document's own text, written here
-  Eol End = Eol::Lf;
-  bool IsKey() const { return ValuePos != NoValue; }
-  std::string_view Key() const { return Text.substr(KeyBegin, KeyLen); }
-  std::string_view Value() const { return Text.substr(ValuePos); }
+// One line in 16 bytes, as a large file holds millions of them. The text stays where it is (the
+// bytes read, or the document's own text); a key line keeps only where its value begins, and its
+// key is found again from there.
+class Line {
+ public:
+  // The longest line a document holds.
+  static constexpr std::size_t MaxSize = (std::size_t{1} << 30) - 1;
+  std::string_view Text() const { return {FData, FSize}; }
+  // At most MaxSize bytes; Own when they are the document's own text, written here.
+  void SetText(std::string_view text, bool own) {
+    FData = text.data();
+    FSize = static_cast<std::uint32_t>(text.size());
+    FOwn = own;
+  }
+  bool Own() const { return FOwn; }
+  Eol End() const { return static_cast<Eol>(FEnd); }
+  void SetEnd(Eol e) { FEnd = static_cast<std::uint32_t>(e); }
+  bool IsKey() const { return FValuePos != 0; }
+  // Makes this a key line whose first "=" is at Eq.
+  void SetKey(std::size_t eq) { FValuePos = static_cast<std::uint32_t>(eq + 1); }
+  // Where the "=" of a key line is.
+  std::size_t Eq() const { return FValuePos - 1; }
+  // The trimmed key name, and the raw text after the "=".
+  std::string_view Key() const { return TrimBlanks(Text().substr(0, Eq())); }
+  std::string_view Value() const { return Text().substr(FValuePos); }
+
+ private:
+  const char* FData = nullptr;
+  std::uint32_t FSize : 30 = 0;
+  std::uint32_t FEnd : 2 = static_cast<std::uint32_t>(Eol::Lf);
+  std::uint32_t FValuePos : 31 = 0;  // just after the "=" of a key line; 0 on other lines
+  std::uint32_t FOwn : 1 = 0;
 };
+static_assert(sizeof(Line) == 16);
 
 struct Section {
   Line Header;
   std::uint32_t NameBegin = 0, NameLen = 0;  // the trimmed name inside Header
   std::uint64_t Hash = 0;
   std::vector<Line> Lines;
-  // Open addressing over the key lines (line index + 1; 0 is empty), first of each name only.
-  // Small sections are scanned instead and have none.
+  // Open addressing over the key lines (line index + 1; 0 is empty), first of each name only,
+  // built at the first look-up: most sections of a large file are never searched. Small
+  // sections are scanned instead and have none.
   std::vector<std::uint32_t> KeyIndex;
   std::uint32_t IndexedKeys = 0;
   std::uint32_t KeyLines = 0;
@@ -58,7 +79,7 @@ struct Section {
   bool FromFile = false;        // part of the text last parsed or committed
   bool Touched = false;         // changed since then
   bool Placed = false;          // scratch for merging
-  std::string_view Name() const { return Header.Text.substr(NameBegin, NameLen); }
+  std::string_view Name() const { return Header.Text().substr(NameBegin, NameLen); }
 };
 
 // Sections in file order, in chunks: an index or pointer stays valid while sections are added.
@@ -83,8 +104,8 @@ class IniDocument {
   IniDocument& operator=(const IniDocument&) = delete;
 
   // Tolerant: any bytes give a document; no line is ever refused. Keeps the bytes. A text of
-  // more lines or sections than the limits gives the empty document and the reason ("more
-  // than N lines"); otherwise the reason is "".
+  // more lines or sections than the limits, or with a line longer than Line::MaxSize, gives the
+  // empty document and the reason ("more than N lines"); otherwise the reason is "".
   std::string Parse(std::string bytes, std::size_t maxLines = static_cast<std::size_t>(-1),
                     std::size_t maxSections = static_cast<std::size_t>(-1));
   std::string Serialize() const;
@@ -94,7 +115,8 @@ class IniDocument {
   std::optional<std::string_view> RawValue(std::string_view section, std::string_view key);
   // Sets Key=Value in the first section of that name, creating the section at the end of the
   // file and the key at the end of its section. Names must be valid and trimmed, the value one
-  // line. Returns false when the file text stays the same.
+  // line. Returns false when the file text stays the same. Throws std::length_error, changing
+  // nothing, when the line would be longer than Line::MaxSize.
   bool SetValue(std::string_view section, std::string_view key, std::string_view value);
   // Removes the first section of that name with all its lines; false when there is none.
   bool EraseSection(std::string_view section);
@@ -136,9 +158,11 @@ class IniDocument {
   void Unregister(Section& s);
   void RebuildTable();
   void Compact();
-  std::size_t FindKey(const Section& s, std::string_view key, std::uint32_t hash) const;
-  void IndexKey(Section& s, std::size_t line);
-  void BuildKeyIndex(Section& s);
+  // Sets *Hash to the key's NameHash when the section has a key index.
+  std::size_t FindKey(Section& s, std::string_view key, std::uint64_t* hash = nullptr);
+  // Indexes a new key line, Hash its key's NameHash, whose name the index does not hold.
+  void IndexKey(Section& s, std::size_t line, std::uint64_t hash);
+  void BuildKeyIndex(Section& s, std::size_t slots);
   void FinishSection(Section* s, std::vector<Line>& lines);
   // Makes the parts, joined, the line's text.
   void SetOwnText(Line& l, std::initializer_list<std::string_view> parts);

@@ -183,6 +183,28 @@ TEST_F(IniDisk, ConcurrentAccessorsKeepEachOthersSections) {
   EXPECT_EQ(ReadAll(Dir.File("t.ini")), "[only]\nk=v\n");
 }
 
+// Disk is for reading; an action that writes into it all the same leaves no text of the
+// merged file behind in an accessor that is gone.
+TEST_F(IniDisk, MergeActionThatWritesIntoDiskLeavesAWholeFile) {
+  WriteAll(Dir.File("t.ini"), "[x]\nk=1\n");
+  TIniFile mine("t.ini");
+  EXPECT_EQ(mine.ReadString("x", "k", ""), "1");
+  {
+    TIniFile other("t.ini");
+    other.WriteString("y", "k", "2");
+  }
+  const std::string long_value(200, 'z');
+  mine.OnMerge([&](TIniFile& disk) { disk.WriteString("x", "k", long_value); });
+  mine.WriteString("a", "k", "3");
+  mine.UpdateFile();
+  const std::string expected = "[x]\nk=" + long_value + "\n[y]\nk=2\n[a]\nk=3\n";
+  EXPECT_EQ(ReadAll(Dir.File("t.ini")), expected);
+  // The accessor goes on from the merged text: a later commit writes it again.
+  mine.WriteString("a", "k", "4");
+  mine.UpdateFile();
+  EXPECT_EQ(ReadAll(Dir.File("t.ini")), "[x]\nk=" + long_value + "\n[y]\nk=2\n[a]\nk=4\n");
+}
+
 TEST_F(IniDisk, KeepsPermissionsAndSymbolicLinks) {
   const mode_t oldMask = umask(022);
   {

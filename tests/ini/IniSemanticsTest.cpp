@@ -23,6 +23,13 @@ std::string Numbered(const std::string& prefix, int n) {
   return s;
 }
 
+// Lines " \tKey0 = 0" ... as a hand-edited file holds them: blanks around names and values.
+std::string Spaced(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += " \tKey" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  return s;
+}
+
 class Ini : public testing::Test {
  protected:
   void SetUp() override { SetWindowsDirectory(Dir.Path().string()); }
@@ -76,6 +83,7 @@ TEST_F(Ini, ReadsEachKindOfLine) {
       {"first of duplicate keys", "[s]\nk=1\nK=2\n", "s", "k", "1"},
       {"first of duplicate keys in a long section", "[s]\n" + Numbered("k", 30) + "K7=dup\n", "s",
        "k7", "7"},
+      {"names with blanks and case in a long section", "[s]\n" + Spaced(30), "s", "KEY17", "17"},
       {"a comment is no key", "[s]\n ;k=1\n", "s", ";k", "DEF"},
       {"key after a comment", "[s]\n;k=1\nk=2\n", "s", "k", "2"},
       {"a line without = is no key", "[s]\nk\n", "s", "k", "DEF"},
@@ -224,6 +232,12 @@ TEST_F(Ini, WritesExactBytes) {
        [](TIniFile& i) { i.WriteString("s", "K3", "x"); },
        "[s]\n" + Numbered("k", 3) + "k3=x\n" + Numbered("k", 20).substr(Numbered("k", 4).size()) +
            "k3=dup\n"},
+      {"long section: rewritten key loses its blanks, the others keep theirs", "[s]\n" + Spaced(20),
+       [](TIniFile& i) {
+         i.WriteString("s", "key5", "x");
+         i.WriteString("s", "KEY5", "y");
+       },
+       "[s]\n" + Spaced(5) + "Key5=y\n" + Spaced(20).substr(Spaced(6).size())},
       {"text before the first section is no section", "k=1\n[s]\n",
        [](TIniFile& i) { i.WriteString("s", "k", "2"); }, "k=1\n[s]\nk=2\n"},
       {"erase takes the first section with all its lines",
