@@ -466,15 +466,19 @@ std::string IniDocument::Parse(std::string bytes, std::size_t maxLines, std::siz
   return {};
 }
 
-std::string IniDocument::Serialize() const {
-  std::size_t size = kBom.size();
+std::string IniDocument::Serialize(std::size_t* Lines, std::size_t* Sections) const {
+  std::size_t size = kBom.size(), lines = FPreamble.size(), sections = 0;
   for (const Line& l : FPreamble) size += l.Text().size() + 2;
   for (std::size_t i = 0; i < FSections.Size(); ++i) {
     const Section& s = FSections[i];
     if (!s.Live) continue;
     size += s.Header.Text().size() + 2;
     for (const Line& l : s.Lines) size += l.Text().size() + 2;
+    lines += 1 + s.Lines.size();
+    ++sections;
   }
+  if (Lines) *Lines = lines;
+  if (Sections) *Sections = sections;
   std::string out;
   out.reserve(size);
   if (FBom) out += kBom;

@@ -108,7 +108,9 @@ class IniDocument {
   // empty document and the reason ("more than N lines"); otherwise the reason is "".
   std::string Parse(std::string bytes, std::size_t maxLines = static_cast<std::size_t>(-1),
                     std::size_t maxSections = static_cast<std::size_t>(-1));
-  std::string Serialize() const;
+  // The file's text; Lines and Sections, when given, receive how many of each it holds (what a
+  // reader's limits count).
+  std::string Serialize(std::size_t* Lines = nullptr, std::size_t* Sections = nullptr) const;
 
   // The raw text after the key's "=", or nothing when the section or key is missing.
   // Names must be trimmed already.

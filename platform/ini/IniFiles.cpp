@@ -295,6 +295,8 @@ void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
   // A value is one line: a text that spans lines keeps its first.
   std::string_view value = Value;
   value = value.substr(0, FirstLineBreak(value));
+  // A line no file of ours can hold is refused before it changes anything.
+  if (key.size() + value.size() >= MaxIniFileBytes) RaiseWriteError(EFBIG);
   if (F->Doc.SetValue(section, key, value)) F->FailureRaised = false;
 }
 
@@ -428,7 +430,12 @@ void TIniFile::Commit() {
     }
     F->BaseId = fresh.Id;
   }
-  std::string out = F->Doc.Serialize();
+  std::size_t lines = 0, sections = 0;
+  std::string out = F->Doc.Serialize(&lines, &sections);
+  // Beyond the limits every reader would take the file for damaged and read none of it: such a
+  // text is refused, and the file keeps what it holds.
+  if (out.size() > MaxIniFileBytes || lines > MaxIniFileLines || sections > MaxIniFileSections)
+    RaiseWriteError(EFBIG);
   const std::size_t outHash = BytesHash(out);
   bool differs;
   if (same && (out.size() != F->BaseSize || outHash != F->BaseHash)) {

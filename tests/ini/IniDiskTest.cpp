@@ -273,6 +273,52 @@ TEST_F(IniDisk, UnwritablePathRaisesAtTheWriteAndLosesNothing) {
   EXPECT_TRUE(fs::is_empty(Dir.File("dir.ini")));
 }
 
+// A text beyond the limits would read back as a damaged file, empty to every reader: a value
+// too long for any file is refused at its write, and a commit of too much text raises, each
+// leaving what the file holds readable.
+TEST_F(IniDisk, TextBeyondTheLimitsIsRefusedAndTheFileKeepsWhatItHolds) {
+  const std::string file = Dir.File("limits.ini");
+  {
+    TIniFile ini(file);
+    ini.WriteString("keep", "k", "precious");
+    ini.UpdateFile();
+  }
+  const std::string saved = ReadAll(file);
+  const std::string half(MaxIniFileBytes / 2 + 1, 'x');
+  CapturedErrors errors;
+  {
+    TIniFile ini(file);
+    try {
+      ini.WriteString("s", "v", std::string(MaxIniFileBytes, 'x'));
+      ADD_FAILURE() << "a value no file can hold was taken";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(e.Message(), "Unable to write to " + file);
+    }
+    EXPECT_EQ(ini.ReadString("s", "v", "none"), "none");
+    ini.WriteString("s", "a", half);
+    ini.WriteString("s", "b", half);
+    try {
+      ini.UpdateFile();
+      ADD_FAILURE() << "a commit beyond the size limit went through";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(e.Message(), "Unable to write to " + file);
+      EXPECT_EQ(ini.LastError(), EFBIG);
+    }
+    ini.Discard();
+  }
+  {
+    // Lines: short ones, many more than any file read may hold.
+    TIniFile ini(file);
+    for (std::size_t i = 0; i <= MaxIniFileLines; ++i) ini.WriteString("many", std::to_string(i), "");
+    EXPECT_THROW(ini.UpdateFile(), EIniFileException);
+    ini.Discard();
+  }
+  EXPECT_TRUE(errors.Messages.empty());
+  EXPECT_EQ(ReadAll(file), saved);
+  TIniFile reader(file);
+  EXPECT_EQ(reader.ReadString("keep", "k", "lost"), "precious");
+}
+
 // An existing file in a folder that refuses changes, even to root: the write raises, the file
 // stays as it was, and the accessor still reads it.
 TEST_F(IniDisk, ImmutableFolderRaisesAtTheWriteAndLosesNothing) {
