@@ -205,14 +205,17 @@ void IniDocument::Release(Section& s) {
   ReleaseOwnText(s.Header);
   for (Line& l : s.Lines) ReleaseOwnText(l);
   std::vector<Line>().swap(s.Lines);
-  std::vector<std::uint32_t>().swap(s.KeyIndex);
+  std::vector<Section::KeySlot>().swap(s.KeyIndex);
 }
 
 // --- the section table ---
 
 Section* IniDocument::FindSection(std::string_view name) {
+  return FindSection(name, NameHash(name));
+}
+
+Section* IniDocument::FindSection(std::string_view name, std::uint64_t h) {
   if (FTable.empty()) return nullptr;
-  const std::uint64_t h = NameHash(name);
   const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32);
   const std::size_t mask = FTable.size() - 1;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
@@ -243,7 +246,7 @@ void IniDocument::Register(Section& s) {
 void IniDocument::Link(Section& s) {
   s.NextSame = nullptr;
   s.LastSame = &s;
-  if (Section* first = FindSection(s.Name())) {
+  if (Section* first = FindSection(s.Name(), s.Hash)) {
     first->LastSame->NextSame = &s;
     first->LastSame = &s;
     return;
@@ -306,32 +309,36 @@ std::size_t IniDocument::FindKey(Section& s, std::string_view key, std::uint64_t
   }
   const std::uint64_t h = NameHash(key);
   if (hash) *hash = h;
+  const auto tag = static_cast<std::uint32_t>(h);
   const std::size_t mask = s.KeyIndex.size() - 1;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    const std::uint32_t e = s.KeyIndex[i];
-    if (!e) return NoKey;
-    if (name.Names(s.Lines[e - 1])) return e - 1;
+    const Section::KeySlot e = s.KeyIndex[i];
+    if (!e.Line) return NoKey;
+    if (e.Hash == tag && name.Names(s.Lines[e.Line - 1])) return e.Line - 1;
   }
 }
 
 void IniDocument::BuildKeyIndex(Section& s, std::size_t slots) {
-  s.KeyIndex.assign(slots, 0);
+  s.KeyIndex.assign(slots, Section::KeySlot{});
   s.IndexedKeys = 0;
   const std::size_t mask = slots - 1;
   for (std::size_t n = 0; n < s.Lines.size(); ++n) {
     const Line& l = s.Lines[n];
     if (!l.IsKey()) continue;
     const KeyName name(l.Key());
-    std::size_t i = NameHash(name.Text()) & mask;
+    const std::uint64_t h = NameHash(name.Text());
+    const auto tag = static_cast<std::uint32_t>(h);
+    std::size_t i = h & mask;
     bool duplicate = false;
-    for (; s.KeyIndex[i]; i = (i + 1) & mask) {
-      if (name.Names(s.Lines[s.KeyIndex[i] - 1])) {
+    for (; s.KeyIndex[i].Line; i = (i + 1) & mask) {
+      const Section::KeySlot e = s.KeyIndex[i];
+      if (e.Hash == tag && name.Names(s.Lines[e.Line - 1])) {
         duplicate = true;  // the first of a name is the one read and written
         break;
       }
     }
     if (duplicate) continue;
-    s.KeyIndex[i] = static_cast<std::uint32_t>(n + 1);
+    s.KeyIndex[i] = {static_cast<std::uint32_t>(n + 1), tag};
     ++s.IndexedKeys;
   }
 }
@@ -339,20 +346,21 @@ void IniDocument::BuildKeyIndex(Section& s, std::size_t slots) {
 void IniDocument::IndexKey(Section& s, std::size_t line, std::uint64_t hash) {
   if ((s.IndexedKeys + 1) * 2 > s.KeyIndex.size()) {
     // Twice the size; the keys indexed are the first of their names already.
-    std::vector<std::uint32_t> old(s.KeyIndex.size() * 2, 0);
+    std::vector<Section::KeySlot> old(s.KeyIndex.size() * 2);
     old.swap(s.KeyIndex);
     const std::size_t mask = s.KeyIndex.size() - 1;
-    for (const std::uint32_t e : old) {
-      if (!e) continue;
-      std::size_t i = NameHash(s.Lines[e - 1].Key()) & mask;
-      while (s.KeyIndex[i]) i = (i + 1) & mask;
+    for (const Section::KeySlot e : old) {
+      if (!e.Line) continue;
+      // The slot's half of the hash places it: the index never outgrows 32 bits of it.
+      std::size_t i = e.Hash & mask;
+      while (s.KeyIndex[i].Line) i = (i + 1) & mask;
       s.KeyIndex[i] = e;
     }
   }
   const std::size_t mask = s.KeyIndex.size() - 1;
   std::size_t i = hash & mask;
-  while (s.KeyIndex[i]) i = (i + 1) & mask;
-  s.KeyIndex[i] = static_cast<std::uint32_t>(line + 1);
+  while (s.KeyIndex[i].Line) i = (i + 1) & mask;
+  s.KeyIndex[i] = {static_cast<std::uint32_t>(line + 1), static_cast<std::uint32_t>(hash)};
   ++s.IndexedKeys;
 }
 
@@ -538,6 +546,9 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
     created.Hash = NameHash(section);
     Register(created);
     s = &created;
+    // The keys that follow go to it: found again without hashing its name.
+    FLastFound = s;
+    FLastName.assign(section);
   }
   std::uint64_t hash = 0;  // set when the section has a key index
   if (const std::size_t n = FindKey(*s, key, &hash); n != NoKey) {

@@ -65,10 +65,15 @@ struct Section {
   std::uint32_t NameBegin = 0, NameLen = 0;  // the trimmed name inside Header
   std::uint64_t Hash = 0;
   std::vector<Line> Lines;
-  // Open addressing over the key lines (line index + 1; 0 is empty), first of each name only,
-  // built at the first look-up: most sections of a large file are never searched. Small
-  // sections are scanned instead and have none.
-  std::vector<std::uint32_t> KeyIndex;
+  // Open addressing over the key lines, first of each name only, built at the first look-up:
+  // most sections of a large file are never searched. Small sections are scanned instead and
+  // have none. A slot keeps the name's hash, so that growing the index hashes no name again
+  // and a probe compares names only when their hashes agree.
+  struct KeySlot {
+    std::uint32_t Line = 0;  // line index + 1; 0 is empty
+    std::uint32_t Hash = 0;  // the low half of the name's hash
+  };
+  std::vector<KeySlot> KeyIndex;
   std::uint32_t IndexedKeys = 0;
   std::uint32_t KeyLines = 0;
   std::uint32_t InsertAt = 0;   // a new key goes here: only blank lines follow it
@@ -152,6 +157,7 @@ class IniDocument {
 
   void Reset();
   Section* FindSection(std::string_view name);
+  Section* FindSection(std::string_view name, std::uint64_t hash);
   // FindSection through a cache of the last section found.
   Section* LookUp(std::string_view name);
   Section& NewSection();
