@@ -297,7 +297,10 @@ void IniDocument::Compact() {
 std::size_t IniDocument::FindKey(Section& s, std::string_view key, std::uint64_t* hash) {
   const KeyName name(key);
   if (s.KeyIndex.empty()) {
-    if (s.Lines.size() <= kScanLimit) {
+    // A large section is scanned at its first look-up too: a walk that asks every section one
+    // question would otherwise hash every key of the file. Asked again, it gets an index.
+    if (s.Lines.size() <= kScanLimit || !s.Scanned) {
+      s.Scanned = s.Lines.size() > kScanLimit;
       for (std::size_t n = 0; n < s.Lines.size(); ++n) {
         const Line& l = s.Lines[n];
         if (l.IsKey() && name.Names(l)) return n;
@@ -401,6 +404,8 @@ std::string IniDocument::Parse(std::string bytes, std::size_t maxLines, std::siz
   // Lines holding a NUL byte are no INI text (a binary file, random bytes): they are not read,
   // and a file written from this one leaves them out (its owner keeps the file aside first).
   const bool nul = b.find('\0') != std::string_view::npos;
+  // Without a carriage return anywhere, a line ends at the next line feed: found a word at a time.
+  const bool cr = b.find('\r') != std::string_view::npos;
   Section* cur = nullptr;
   std::vector<Line> lines;  // the current section's, moved in when it ends
   std::size_t i = 0, lineCount = 0;
@@ -413,7 +418,12 @@ std::string IniDocument::Parse(std::string bytes, std::size_t maxLines, std::siz
       return "more than " + std::to_string(maxLines) + " lines";
     }
     std::size_t e = i;
-    while (e < n && b[e] != '\n' && b[e] != '\r') ++e;
+    if (cr) {
+      while (e < n && b[e] != '\n' && b[e] != '\r') ++e;
+    } else {
+      const void* lf = std::memchr(b.data() + i, '\n', n - i);
+      e = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - b.data()) : n;
+    }
     if (e - i > Line::MaxSize) {
       Reset();
       return "a line of more than " + std::to_string(Line::MaxSize) + " bytes";

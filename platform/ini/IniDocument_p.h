@@ -84,6 +84,7 @@ struct Section {
   bool FromFile = false;        // part of the text last parsed or committed
   bool Touched = false;         // changed since then
   bool Placed = false;          // scratch for merging
+  bool Scanned = false;         // looked up once without a key index
   std::string_view Name() const { return Header.Text().substr(NameBegin, NameLen); }
 };
 
