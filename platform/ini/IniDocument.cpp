@@ -86,7 +86,7 @@ std::size_t InsertionPoint(const Section& s) {
 
 }  // namespace
 
-std::string_view TrimBlanks(std::string_view s) {
+std::string_view TrimBlanksSlow(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;

@@ -20,7 +20,13 @@ namespace tenax::ini {
 enum class Eol : unsigned char { None, Lf, CrLf, Cr };
 
 // Blanks are spaces and tabs, as the profile functions trim them.
-std::string_view TrimBlanks(std::string_view s);
+std::string_view TrimBlanksSlow(std::string_view s);
+// Names and values rarely have blanks at their ends: that case costs two comparisons.
+inline std::string_view TrimBlanks(std::string_view s) {
+  if (s.empty() || (s.front() != ' ' && s.front() != '\t' && s.back() != ' ' && s.back() != '\t'))
+    return s;
+  return TrimBlanksSlow(s);
+}
 // Names compare and hash without regard to ASCII case.
 std::uint64_t NameHash(std::string_view s);
 bool NamesEqual(std::string_view a, std::string_view b);
