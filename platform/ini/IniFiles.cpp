@@ -263,6 +263,20 @@ void TIniFile::Load() {
   F->Loaded = true;
 }
 
+void TIniFile::Refresh() {
+  if (!F->Loaded || F->Discarded || F->Doc.Dirty()) return;
+  std::string target;
+  if (F->DiskExists && !F->BaseDamaged && F->BaseId.Known &&
+      tenax::ini::ResolveTarget(F->Path, target) == 0 &&
+      tenax::ini::StatFileId(target) == F->BaseId)
+    return;
+  F->Doc.Parse({});  // a file too large to be parsed must not leave the old lines
+  F->Damage.clear();
+  F->WriteChecked = false;
+  F->Loaded = false;
+  Load();
+}
+
 void TIniFile::CheckWrite() {
   Load();
   if (F->WriteChecked) return;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
+#include <memory>
 
 #include "UserList.h"
 #include "WidgetState.h"
@@ -127,6 +128,10 @@ struct Keeper::Impl : QObject {
   bool signalsOn = false;
   QList<Diagnostic> lastSkipped;
   std::function<void(bool)> savedHandler;
+  // The state file as the last save left it, kept for the next save, which then reads it again
+  // only if something else changed it meanwhile.
+  std::unique_ptr<TIniFile> savedIni;
+  std::string savedFile;
 
   Impl(Keeper* k, QWidget* w, const QString& n, const KeeperOptions& o)
       : owner(k),
@@ -189,7 +194,13 @@ struct Keeper::Impl : QObject {
     const std::string file = users.StateFile();
     bool ok = true;
     try {
-      TIniFile ini(file);
+      if (savedIni && savedFile == file) {
+        savedIni->Refresh();
+      } else {
+        savedIni = std::make_unique<TIniFile>(file);
+        savedFile = file;
+      }
+      TIniFile& ini = *savedIni;
       try {
         ini.Open();
       } catch (const EIniFileDamaged&) {
@@ -222,10 +233,12 @@ struct Keeper::Impl : QObject {
         ini.UpdateFile();
       } catch (...) {
         ini.Discard();
+        savedIni.reset();  // given up: the next save starts from the file
         throw;
       }
     } catch (const Exception& e) {
       ok = false;
+      savedIni.reset();  // half read or given up: the next save starts from the file
       lastSkipped.push_back({QString(), QString::fromLatin1(window->metaObject()->className()),
                              NotKept::Failed, QString::fromStdString(e.Message())});
     }

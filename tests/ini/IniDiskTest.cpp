@@ -143,6 +143,41 @@ TEST_F(IniDisk, CommitsAfterTheirOwnSeeWhatReachedTheFileMeanwhile) {
   EXPECT_EQ(ReadAll(Dir.File("t.ini")), "[mine]\nk=3\n[edited]\nk=in place\n[other]\nk=1\n");
 }
 
+// An accessor kept from one operation to the next sees, after Refresh, what reached the file
+// since: an edit in place, a replaced file, a file removed; its own pending changes stay.
+TEST_F(IniDisk, RefreshSeesWhatReachedTheFileAndKeepsWhatIsPending) {
+  TIniFile ini("r.ini");
+  ini.WriteString("mine", "k", "1");
+  ini.UpdateFile();
+  ini.Refresh();  // still the file it wrote
+  EXPECT_EQ(ini.ReadString("mine", "k", ""), "1");
+
+  WriteAll(Dir.File("r.ini"), "[mine]\nk=edited in place\n");
+  ini.Refresh();
+  EXPECT_EQ(ini.ReadString("mine", "k", ""), "edited in place");
+  {
+    TIniFile other("r.ini");
+    other.WriteString("other", "k", "2");
+  }
+  ini.Refresh();
+  EXPECT_EQ(ini.ReadString("other", "k", ""), "2");
+
+  // Pending changes are not dropped: their commit merges them with the file.
+  ini.WriteString("mine", "k", "pending");
+  {
+    TIniFile other("r.ini");
+    other.WriteString("other", "k", "3");
+  }
+  ini.Refresh();
+  EXPECT_EQ(ini.ReadString("mine", "k", ""), "pending");
+  ini.UpdateFile();
+  EXPECT_EQ(ReadAll(Dir.File("r.ini")), "[mine]\nk=pending\n[other]\nk=3\n");
+
+  fs::remove(Dir.File("r.ini"));
+  ini.Refresh();
+  EXPECT_EQ(ini.ReadString("mine", "k", "gone"), "gone");
+}
+
 TEST_F(IniDisk, ConcurrentAccessorsKeepEachOthersSections) {
   const std::string start = "; top\n[a]\nx=1\n[b]\ny=1\n[c]\nz=1\n[d]\nw=1\n";
   WriteAll(Dir.File("t.ini"), start);

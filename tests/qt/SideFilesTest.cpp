@@ -37,6 +37,28 @@ TEST_F(KeeperTest, EachSaveLeavesOneSideFileThatComesBack) {
   EXPECT_EQ(f.text->toPlainText(), "third");
 }
 
+// The keeper keeps its state file's accessor from one save to the next: what reached the file
+// in between (a record of a save under way elsewhere, a side file named by hand) is still seen.
+TEST_F(KeeperTest, ASaveSeesWhatReachedTheStateFileSinceTheLastOne) {
+  RichForm f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  f.text->setPlainText("first");
+  ASSERT_TRUE(k.save());
+  {
+    TIniFile ini(File("app.ini"));
+    ini.WriteString("elsewhere\\x.rtf", "PID", "1/1");
+    ini.UpdateFile();
+  }
+  f.text->setPlainText("second");
+  ASSERT_TRUE(k.save()) << Lines(k.diagnostics()).join("; ").toStdString();
+  TIniFile ini(File("app.ini"));
+  EXPECT_EQ(ini.ReadString("elsewhere\\x.rtf", "PID", ""), "1/1");
+  EXPECT_EQ(RtfFiles(Dir.Path()), 1);
+  RichForm g;
+  Tenax::Keeper again(&g.w, "app", Options());
+  EXPECT_EQ(g.text->toPlainText(), "second");
+}
+
 TEST_F(KeeperTest, SideFilesOutsideTheStateFolderAreNeverRead) {
   {
     RichForm f;
