@@ -297,10 +297,10 @@ void IniDocument::Compact() {
 std::size_t IniDocument::FindKey(Section& s, std::string_view key, std::uint64_t* hash) {
   const KeyName name(key);
   if (s.KeyIndex.empty()) {
-    // A large section is scanned at its first look-up too: a walk that asks every section one
-    // question would otherwise hash every key of the file. Asked again, it gets an index.
-    if (s.Lines.size() <= kScanLimit || !s.Scanned) {
-      s.Scanned = s.Lines.size() > kScanLimit;
+    // A large section is scanned at its first two look-ups too: a walk that asks every section
+    // a question or two would otherwise hash every key of the file. Asked more, it gets an index.
+    if (s.Lines.size() <= kScanLimit || s.Scans < 2) {
+      if (s.Lines.size() > kScanLimit) ++s.Scans;
       for (std::size_t n = 0; n < s.Lines.size(); ++n) {
         const Line& l = s.Lines[n];
         if (l.IsKey() && name.Names(l)) return n;

@@ -90,7 +90,7 @@ struct Section {
   bool FromFile = false;        // part of the text last parsed or committed
   bool Touched = false;         // changed since then
   bool Placed = false;          // scratch for merging
-  bool Scanned = false;         // looked up once without a key index
+  std::uint8_t Scans = 0;       // look-ups without a key index, up to 2
   std::string_view Name() const { return Header.Text().substr(NameBegin, NameLen); }
 };
 
