@@ -5,22 +5,7 @@
 #include <string>
 
 #include "controls/Controls.h"
-
-inline QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-// Most texts read from widgets are ASCII: narrowed in one pass, without the intermediate byte
-// array of a UTF-8 conversion (a grid's save reads every cell).
-inline std::string S(const QString& s) {
-  const qsizetype n = s.size();
-  const auto* p = reinterpret_cast<const char16_t*>(s.constData());
-  std::string out(static_cast<std::size_t>(n), '\0');
-  for (qsizetype i = 0; i < n; ++i) {
-    if (p[i] >= 0x80) return s.toStdString();
-    out[static_cast<std::size_t>(i)] = static_cast<char>(p[i]);
-  }
-  return out;
-}
+#include "controls/TextQt_p.h"
 
 // The widget of a control, as the Qt class its back-end made it.
 template <class W>

@@ -47,6 +47,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "controls/TextQt_p.h"
 #include "graphics/GraphicsQt_p.h"
 #include "richtext/RichText_p.h"
 #include "state/Looks.h"
@@ -67,21 +68,6 @@ constexpr int kMaxCells = 1000000;
 
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Appends Text as UTF-8: names are nearly always ASCII, copied without a byte array between.
-void AppendUtf8(std::string& Out, const QString& Text) {
-  const QChar* p = Text.constData();
-  const qsizetype n = Text.size();
-  for (qsizetype i = 0; i < n; ++i)
-    if (p[i].unicode() >= 0x80) {
-      Out += Text.toStdString();
-      return;
-    }
-  const std::size_t at = Out.size();
-  Out.resize(at + static_cast<std::size_t>(n));
-  for (qsizetype i = 0; i < n; ++i)
-    Out[at + static_cast<std::size_t>(i)] = static_cast<char>(p[i].unicode());
 }
 
 struct Writer {
