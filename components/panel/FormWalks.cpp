@@ -85,16 +85,8 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
 }
 
 bool TTenaxPanel::LoadFormConfig(const std::string& FileName, TComponent* Form, bool DialogsOnly) {
-  // As LoadControls: a restore that met a side file another process's save removed starts again.
-  for (int attempt = 1;; ++attempt) {
-    FRestoreAgain = attempt < kRestoreAttempts;
-    try {
-      const bool result = LoadFormConfigOnce(FileName, Form, DialogsOnly);
-      FRestoreAgain = false;
-      return result;
-    } catch (const TStateReplaced&) {
-    }
-  }
+  return RestoreFromOneSave(FileName,
+                            [&] { return LoadFormConfigOnce(FileName, Form, DialogsOnly); });
 }
 
 bool TTenaxPanel::LoadFormConfigOnce(const std::string& FileName, TComponent* Form,

@@ -85,18 +85,7 @@ bool TTenaxPanel::LoadConfig() {
 
 bool TTenaxPanel::LoadControls(TWinControl* Parent, bool TopLevel) {
   if (!TopLevel) return LoadControlsOnce(Parent, false);
-  // A side file that a save of another process removed after this restore read the state file
-  // that named it: the restore starts again from the new state file, so that every control
-  // comes from one save. The last attempt reports the missing file as a failure.
-  for (int attempt = 1;; ++attempt) {
-    FRestoreAgain = attempt < kRestoreAttempts;
-    try {
-      const bool result = LoadControlsOnce(Parent, true);
-      FRestoreAgain = false;
-      return result;
-    } catch (const TStateReplaced&) {
-    }
-  }
+  return RestoreFromOneSave(FINIFileName, [&] { return LoadControlsOnce(Parent, true); });
 }
 
 bool TTenaxPanel::LoadControlsOnce(TWinControl* Parent, bool TopLevel) {

@@ -141,11 +141,14 @@ void TTenaxPanel::ReadSideFile(const std::string& Section, TRichEdit& Edit) {
       !st::InSideFileFolder(file, FINIFileName))
     throw Exception("Side file refused: " + file + " is not in the folder of " +
                     FIniFile->FileName());
-  const std::string path = st::SideFilePath(file);
-  std::error_code ec;
-  if (FRestoreAgain && !std::filesystem::exists(path, ec) && FIniFile->ChangedOnDisk())
-    throw TStateReplaced{};
-  Edit.Lines().LoadFromFile(path);
+  try {
+    Edit.Lines().LoadFromFile(st::SideFilePath(file));
+  } catch (const EFOpenError&) {
+    // Gone since this restore read the state file: another process's save superseded it, and
+    // the state file names another by now. Start again while attempts are left.
+    if (FRestoreAgain) throw TStateReplaced{};
+    throw;
+  }
   FSideFileRead = true;
 }
 

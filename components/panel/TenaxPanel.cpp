@@ -260,6 +260,25 @@ int TTenaxPanel::LockWaitLeft() const {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+bool TTenaxPanel::RestoreFromOneSave(const std::string& FileName,
+                                     const std::function<bool()>& Once) {
+  TWaitBudget budget(*this);
+  for (int attempt = 1;; ++attempt) {
+    FRestoreAgain = attempt < kRestoreAttempts;
+    std::optional<TIniReadLock> hold;
+    if (!FRestoreAgain) hold.emplace(FileName, LockWaitLeft());
+    try {
+      const bool result = Once();
+      FRestoreAgain = false;
+      return result;
+    } catch (const TStateReplaced&) {
+    } catch (...) {
+      FRestoreAgain = false;
+      throw;
+    }
+  }
+}
+
 bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
                               const std::function<std::string(const Exception&)>& Failure,
                               bool Writing, const std::function<void(TIniFile&)>& Prepare) {

@@ -319,6 +319,10 @@ class TTenaxPanel : public TPanel {
   void RememberSideFile(TIniFile& Ini, const std::string& Section);
   void RememberSideFiles(TIniFile& Ini, const std::string& Root, TWinControl& Parent);
   static constexpr int kRestoreAttempts = 3;
+  // Runs a restore (Once) until it gets one save whole: an attempt that met a side file another
+  // process's save superseded starts again (TStateReplaced), and the last one holds off commits
+  // in the folder of FileName while it reads, so that only a folder held beyond the wait fails.
+  bool RestoreFromOneSave(const std::string& FileName, const std::function<bool()>& Once);
   bool LoadControlsOnce(TWinControl* Parent, bool TopLevel);
   bool LoadFormConfigOnce(const std::string& FileName, TComponent* Form, bool DialogsOnly);
   bool SaveComponents(const std::string& FileName, TComponent* Form, bool DialogsOnly,

@@ -382,6 +382,9 @@ bool TIniFile::ChangedOnDisk() {
   Load();
   std::string target;
   if (tenax::ini::ResolveTarget(F->Path, target) != 0) return true;
+  // Still the very file read or written (inode, size and times): nothing to read.
+  if (F->DiskExists && F->BaseId.Known && tenax::ini::StatFileId(target) == F->BaseId)
+    return false;
   FileBytes fresh = tenax::ini::ReadIniBytes(target, MaxIniFileBytes);
   if (fresh.Error || fresh.TooLarge) return true;
   return fresh.Exists != F->DiskExists || fresh.Bytes.size() != F->BaseSize ||
@@ -413,6 +416,18 @@ void TIniFile::UpdateFile() {
     throw;
   }
 }
+
+struct TIniReadLock::TState {
+  FolderLock Lock;
+};
+
+TIniReadLock::TIniReadLock(const std::string& FileName, int WaitMs) : F(std::make_unique<TState>()) {
+  std::string target;
+  if (tenax::ini::ResolveTarget(ExpandIniFileName(FileName), target) != 0) return;
+  FError = F->Lock.Acquire(tenax::ini::DirName(target), WaitMs < 0 ? 0 : WaitMs, true);
+}
+
+TIniReadLock::~TIniReadLock() = default;
 
 void TIniFile::Commit() {
   std::string target;

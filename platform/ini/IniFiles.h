@@ -122,7 +122,8 @@ class TIniFile : public TObject {
   /// The names of the file's sections, in file order, into Strings (emptied first).
   void ReadSections(TStrings& Strings);
   /// True when the file on disk is no longer the one this accessor read or last committed:
-  /// another process replaced it meanwhile. Reads the file.
+  /// another process replaced it meanwhile. Reads the file only when it is no longer that very file
+  /// (the same inode, size and times).
   bool ChangedOnDisk();
   /// The system's error code (errno) behind the last failure this accessor raised, or 0. Tells
   /// a failure that may go away (EBUSY: another process holds the folder) from one that cannot.
@@ -166,6 +167,28 @@ class TIniFile : public TObject {
 
   std::string FFileName;
   std::unique_ptr<TState> F;
+};
+
+/// A reader's hold on the lock that commits in an INI file's folder take: while it is held, no
+/// commit there replaces a file, nor removes the files that go with it (TIniFile::OnReplaced).
+/// For a reader that needs a file and the files it names just as one commit left them. Readers
+/// do not keep each other out; hold it briefly, since commits wait for it.
+class TIniReadLock {
+ public:
+  /// Waits at most WaitMs for commits under way in the folder of FileName (after the file-name
+  /// rule; a symbolic link's target's folder, where commits lock).
+  TIniReadLock(const std::string& FileName, int WaitMs);
+  ~TIniReadLock();
+  TIniReadLock(const TIniReadLock&) = delete;
+  TIniReadLock& operator=(const TIniReadLock&) = delete;
+  /// 0 when held (or when the folder offers no locks, or cannot be opened: then there is nothing
+  /// to wait for); EBUSY when commits kept it beyond the wait.
+  int Error() const { return FError; }
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> F;
+  int FError = 0;
 };
 
 /// The per-user folder for INI files named without a folder: $XDG_CONFIG_HOME/tenax/ (when that

@@ -200,13 +200,13 @@ FolderLock::~FolderLock() {
   if (FFd >= 0) close(FFd);  // releases the lock
 }
 
-int FolderLock::Acquire(const std::string& dir, int waitMs) {
+int FolderLock::Acquire(const std::string& dir, int waitMs, bool shared) {
   FFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (FFd < 0) return 0;  // an unreadable folder cannot be locked; commit without
   auto start = std::chrono::steady_clock::now();
   long pauseNs = 1000000;
   for (;;) {
-    if (flock(FFd, LOCK_EX | LOCK_NB) == 0) {
+    if (flock(FFd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) {
       FLocked = true;
       return 0;
     }

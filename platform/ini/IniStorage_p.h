@@ -52,8 +52,9 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
   ~FolderLock();
   // 0 when locked, or when the folder offers no locks (then Locked() is false); an errno value
-  // when another process keeps the lock beyond the wait.
-  int Acquire(const std::string& dir, int waitMs);
+  // when another process keeps the lock beyond the wait. Shared: readers that hold it together
+  // keep commits (which take it exclusively) out.
+  int Acquire(const std::string& dir, int waitMs, bool shared = false);
   bool Locked() const { return FLocked; }
   int Fd() const { return FFd; }
 

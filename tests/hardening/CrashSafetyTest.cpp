@@ -95,6 +95,61 @@ TEST(CrashSafetyChild, SaveInALoop) {
   }
 }
 
+// The child: one save of generation <g> into <dir> ("<g>:<dir>"); exits 0 when it was saved,
+// 3 when it was not.
+TEST(CrashSafetyChild, SaveOnce) {
+  const char* value = getenv("TENAX_SAVE_ONCE");
+  if (!value) GTEST_SKIP();
+  const std::string spec = value;
+  const size_t colon = spec.find(':');
+  SetWindowsDirectory(spec.substr(colon + 1));
+  StateForm f;
+  Prepare(f);
+  f.Panel().SetraiseExceptions(false);
+  f.SetGeneration(std::stoi(spec.substr(0, colon)));
+  exit(f.Panel().SaveConfig() && f.Panel().ErrorDetail().empty() ? 0 : 3);
+}
+
+// A restore that another process's save overtakes between the state file and the rich edit's
+// side file (which that save supersedes and removes) starts again and restores one save whole,
+// with exceptions raised. When every attempt is overtaken, the last one holds off commits in
+// the folder while it reads: that other save waits, fails, and the state stays whole.
+TEST(CrashSafety, RestoreOvertakenByAnotherProcessesSaveStartsAgain) {
+  struct Case {
+    int overtaken;      // how many restore attempts another save overtakes
+    int restored;       // the generation restored
+    int lastChildExit;  // the last of those saves: 0 saved, 3 held off
+  };
+  for (const Case c : {Case{1, 2, 0}, Case{3, 3, 3}}) {
+    TempDir dir;
+    SetWindowsDirectory(dir.Path().string());
+    {
+      StateForm f;
+      Prepare(f);
+      f.SetGeneration(1);
+      ASSERT_TRUE(f.Panel().SaveConfig());
+    }
+    StateForm f;
+    Prepare(f);
+    // The edit is restored before the rich edit: each attempt's change of its text is where
+    // the other process saves the next generation.
+    int saves = 0, lastExit = -1;
+    f.Edit->OnChange = [&](TObject*) {
+      if (saves == c.overtaken) return;
+      ++saves;
+      lastExit = RunChildTest("CrashSafetyChild.SaveOnce", "TENAX_SAVE_ONCE",
+                              std::to_string(saves + 1) + ":" + dir.Path().string());
+    };
+    ASSERT_NO_THROW(f.Panel().LoadConfig()) << "overtaken " << c.overtaken;
+    EXPECT_EQ(saves, c.overtaken);
+    EXPECT_EQ(lastExit, c.lastChildExit) << "overtaken " << c.overtaken;
+    EXPECT_EQ(f.Generation(), c.restored) << "overtaken " << c.overtaken;
+    EXPECT_EQ(f.RichGeneration(), c.restored) << "overtaken " << c.overtaken;
+    EXPECT_EQ(f.Panel().ErrorDetail(), "");
+  }
+  SetWindowsDirectory("");
+}
+
 TEST(CrashSafety, KilledWhileSavingLeavesTheLastSaveOrTheNextWhole) {
   TempDir dir;
   SetWindowsDirectory(dir.Path().string());

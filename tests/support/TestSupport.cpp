@@ -89,7 +89,9 @@ int SpawnChildTest(const std::string& Filter, const std::string& Variable, const
                    int ReportFd) {
   std::string exe = fs::read_symlink("/proc/self/exe").string();
   std::string filter = "--gtest_filter=" + Filter;
-  std::vector<char*> argv{exe.data(), filter.data(), nullptr};
+  // Only a failure is printed, and it goes to the parent's log: a child that dies says why.
+  std::string brief = "--gtest_brief=1";
+  std::vector<char*> argv{exe.data(), filter.data(), brief.data(), nullptr};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::string_view(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
@@ -100,10 +102,8 @@ int SpawnChildTest(const std::string& Filter, const std::string& Variable, const
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (ReportFd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, ReportFd, 3);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  }
+  if (ReportFd >= 0) posix_spawn_file_actions_adddup2(&actions, ReportFd, 3);
+  posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
   pid_t pid = 0;
   const int failed = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

@@ -36,7 +36,8 @@ int LeaveTestSandbox();
 // The child test skips itself unless it finds the variable.
 int RunChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value);
 // The same, without waiting: the child's process id, or -1. With ReportFd set, the child gets
-// that descriptor as its descriptor 3 and its standard output goes to /dev/null. A child's own
+// that descriptor as its descriptor 3. A child prints only its failures (--gtest_brief), on
+// this program's standard error, so that a child that dies says why. A child's own
 // temporary folders go to a folder of this program's sandbox that is removed when this
 // program ends, so that a child killed before it cleaned up leaves nothing behind.
 int SpawnChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value,
