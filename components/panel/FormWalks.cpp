@@ -9,7 +9,7 @@ bool IsDialog(const TComponent* c) {
   return KindsOf(*c) & (kColorDialog | kFontDialog);
 }
 std::string OpenFailure(const Exception& e) {
-  return e.Message();
+  return e.Detail();
 }
 }  // namespace
 

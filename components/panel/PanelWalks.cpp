@@ -6,7 +6,7 @@ using namespace tenax::panel;
 
 namespace {
 std::string OpenFailure(const Exception& e) {
-  return e.Message();
+  return e.Detail();
 }
 }  // namespace
 

@@ -121,14 +121,28 @@ void TTenaxPanel::WriteSideFile(const std::string& Root, const std::string& Sect
   // The file the state file named before goes once this save is committed: the state file
   // then names another, or none when this control fails.
   const std::string previous = FSideFiles.Before[Section];
-  if (!FSideFiles.Written.count(Section))
-    st::RecordReplacedSideFile(*FIniFile, FINIFileName, Root, previous, FSideFiles.Replaced);
-  const std::string file = MakeRichEditFileName(Root, Edit.Name());
-  // A file that cannot be written stays claimed, with its record, until the next save.
-  Edit.Lines().SaveToFile(st::SideFilePath(file));
-  FIniFile->WriteString(Section, st::SaveFileKey, file);
-  st::RecordWrittenSideFile(*FIniFile, Root, file);
-  FSideFiles.Written[Section] = file;
+  const bool first = !FSideFiles.Written.count(Section);
+  const std::size_t replaced = FSideFiles.Replaced.size();
+  if (first) st::RecordReplacedSideFile(*FIniFile, FINIFileName, Root, previous, FSideFiles.Replaced);
+  try {
+    const std::string file = MakeRichEditFileName(Root, Edit.Name());
+    // A file that cannot be written stays claimed, with its record, until the next save.
+    Edit.Lines().SaveToFile(st::SideFilePath(file));
+    FIniFile->WriteString(Section, st::SaveFileKey, file);
+    st::RecordWrittenSideFile(*FIniFile, Root, file);
+    FSideFiles.Written[Section] = file;
+  } catch (const Exception&) {
+    // Never worse than the last save (a full disk takes the new text only): the control keeps
+    // the side file it had, named as before, and it is not removed.
+    if (first && !previous.empty()) {
+      if (FSideFiles.Replaced.size() > replaced) {
+        FSideFiles.Replaced.resize(replaced);
+        st::RecordWrittenSideFile(*FIniFile, Root, previous);
+      }
+      FIniFile->WriteString(Section, st::SaveFileKey, previous);
+    }
+    throw;
+  }
 }
 
 void TTenaxPanel::ReadSideFile(const std::string& Section, TRichEdit& Edit) {

@@ -362,7 +362,7 @@ void TTenaxPanel::NoteDamagedCopy(TIniFile& Ini) {
 void TTenaxPanel::ControlFailed(const Exception& E, bool& Result, int& Errors) {
   Result = false;
   if (FRaiseExceptions) throw;
-  FErrorDetail += "Exception: " + E.Message() + ";   ";
+  FErrorDetail += "Exception: " + E.Detail() + ";   ";
   ++Errors;
 }
 

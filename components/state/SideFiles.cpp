@@ -212,7 +212,7 @@ std::string ClaimSideFile(TIniFile& Ini, const std::string& IniFileName, const s
     FILE* claim = fopen(path.c_str(), "wx");
     if (!claim) {
       if (errno == EEXIST) continue;
-      throw EFCreateError(candidate);
+      throw EFCreateError(candidate, errno);
     }
     fputs(ClaimText(OwnMark(), ExpandIniFileName(Ini.FileName())).c_str(), claim);
     fclose(claim);

@@ -336,7 +336,8 @@ void TApplication::Terminate() {
 void TApplication::HandleException(const std::exception& E) { ShowException(E); }
 
 void TApplication::ShowException(const std::exception& E) {
-  MessageDlg(E.what(), mtError, {mbOK});
+  const auto* e = dynamic_cast<const Exception*>(&E);
+  MessageDlg(e ? e->Detail() : std::string(E.what()), mtError, {mbOK});
 }
 
 void TApplication::Teardown() { DestroyComponents(); }

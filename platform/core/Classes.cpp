@@ -1,6 +1,12 @@
 #include "core/Classes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -213,22 +219,52 @@ void TStringList::Changed() {
 
 // --- files ---
 
+std::string SystemErrorText(int error) {
+  return error ? std::strerror(error) : std::string();
+}
+
 std::string ReadFileBytes(const std::string& FileName) {
-  std::error_code ec;
   // Only a regular file: a folder cannot be read, and a device (/dev/zero) or a pipe would hang
-  // the reader or never end.
-  if (!std::filesystem::is_regular_file(FileName, ec)) throw EFOpenError(FileName);
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) throw EFOpenError(FileName);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EFOpenError(FileName);
+  // the reader or never end (opened without blocking, so that a FIFO does not wait for a writer).
+  const int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw EFOpenError(FileName, errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    close(fd);
+    if (folder) throw EFOpenError(FileName, EISDIR);
+    throw EFOpenError(FileName, std::string("Not a regular file"));
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      throw EFOpenError(FileName, error);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
   return bytes;
 }
 
 void WriteFileBytes(const std::string& FileName, const std::string& Bytes) {
-  std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw EFCreateError(FileName);
-  out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-  out.close();
-  if (!out) throw EFCreateError(FileName);
+  const int fd = open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw EFCreateError(FileName, errno);
+  for (std::size_t done = 0; done < Bytes.size();) {
+    const ssize_t n = write(fd, Bytes.data() + done, Bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      throw EFCreateError(FileName, error);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (close(fd) != 0) throw EFCreateError(FileName, errno);
 }

@@ -163,10 +163,7 @@ std::string& WindowsDirOverride() {
 }
 
 void DefaultErrorHandler(const EIniFileException& e) {
-  if (e.Reason().empty())
-    fprintf(stderr, "%s\n", e.Message().c_str());
-  else
-    fprintf(stderr, "%s (%s)\n", e.Message().c_str(), e.Reason().c_str());
+  fprintf(stderr, "%s\n", e.Detail().c_str());
 }
 
 TIniErrorHandler& ErrorHandler() {
@@ -350,7 +347,7 @@ void TIniFile::Open() {
   Load();
   if (F->LoadError) {
     F->LastError = F->LoadError;
-    throw EFOpenError(FFileName);
+    throw EFOpenError(FFileName, F->LoadError);
   }
   if (!F->Damage.empty()) throw EIniFileDamaged(F->Damage);
 }

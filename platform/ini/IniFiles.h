@@ -46,14 +46,10 @@
 /// Raised by the INI accessor: "Unable to write to <FileName>", or a refused section or key name.
 class EIniFileException : public Exception {
  public:
-  /// An error with its message and the system's reason.
+  /// An error with its message and the system's reason ("No space left on device"), kept out
+  /// of the message.
   explicit EIniFileException(std::string Message, std::string Reason = {})
-      : Exception(std::move(Message)), FReason(std::move(Reason)) {}
-  /// The system's reason ("No space left on device"), kept out of the message; may be empty.
-  const std::string& Reason() const { return FReason; }
-
- private:
-  std::string FReason;
+      : Exception(std::move(Message), std::move(Reason)) {}
 };
 
 /// Raised by TIniFile::Open for a file that is there but too large to be read (see the limits).

@@ -13,9 +13,9 @@ void WriteSideFile(const std::string& FileName, const std::string& Bytes) {
   // process holds does not hold up a save.
   std::string target;
   const tenax::ini::FolderLock unlocked;
-  if (tenax::ini::ResolveTarget(FileName, target) != 0 ||
-      tenax::ini::ReplaceFile(target, Bytes, unlocked) != 0)
-    throw EFCreateError(FileName);
+  int error = tenax::ini::ResolveTarget(FileName, target);
+  if (!error) error = tenax::ini::ReplaceFile(target, Bytes, unlocked);
+  if (error) throw EFCreateError(FileName, error);
 }
 
 std::string ReadSideFile(const std::string& FileName) {

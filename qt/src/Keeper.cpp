@@ -240,7 +240,7 @@ struct Keeper::Impl : QObject {
       ok = false;
       savedIni.reset();  // half read or given up: the next save starts from the file
       lastSkipped.push_back({QString(), QString::fromLatin1(window->metaObject()->className()),
-                             NotKept::Failed, QString::fromStdString(e.Message())});
+                             NotKept::Failed, QString::fromStdString(e.Detail())});
     }
     if (savedHandler) savedHandler(ok);
     return ok;
@@ -267,7 +267,7 @@ struct Keeper::Impl : QObject {
     } catch (const Exception& e) {
       ok = false;
       lastSkipped.push_back({QString(), QString::fromLatin1(window->metaObject()->className()),
-                             NotKept::Failed, QString::fromStdString(e.Message())});
+                             NotKept::Failed, QString::fromStdString(e.Detail())});
     }
     restoring = false;
     return ok;

@@ -85,7 +85,7 @@ bool UserList::Store(st::TMasterRecord Record, QString* Error) {
       throw;
     }
   } catch (const Exception& e) {
-    if (Error) *Error = QString::fromStdString(e.Message());
+    if (Error) *Error = QString::fromStdString(e.Detail());
     return false;
   }
   FRecord = std::move(Record);

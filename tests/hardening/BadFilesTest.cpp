@@ -179,7 +179,7 @@ TEST_F(BadFiles, StateFiles) {
          WriteAll(t.State(),
                   WithValue(t.good, "Form1\\RichEdit1", "SAVEFILE", t.dir.File("gone.rtf")));
        },
-       -1, "Exception: Cannot open file $/gone.rtf;   No. Errors : 1.  "},
+       -1, "Exception: Cannot open file $/gone.rtf (No such file or directory);   No. Errors : 1.  "},
       {"SAVEFILE naming a device that never ends",
        [](const BadFiles& t) {
          WriteAll(t.State(), WithValue(t.good, "Form1\\RichEdit1", "SAVEFILE", "/dev/zero"));
@@ -192,7 +192,7 @@ TEST_F(BadFiles, StateFiles) {
          mkfifo((t.dir.Path() / "fifo").c_str(), 0600);
          WriteAll(t.State(), WithValue(t.good, "Form1\\RichEdit1", "SAVEFILE", t.dir.File("fifo")));
        },
-       -1, "Exception: Cannot open file $/fifo;   No. Errors : 1.  "},
+       -1, "Exception: Cannot open file $/fifo (Not a regular file);   No. Errors : 1.  "},
       {"huge counts",
        [](const BadFiles& t) {
          std::string s = WithValue(t.good, "Form1\\Memo1", "COUNT", "2147483647");

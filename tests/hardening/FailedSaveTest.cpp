@@ -96,6 +96,53 @@ TEST(FailedSave, FileSizeLimitLeavesThePreviousSaveWhole) {
   }
 }
 
+// The child: generation 2's rich text is far larger than the state file, so that only its side
+// file meets the limit (a disk with room for the state file but not the rich text).
+TEST(FailedSaveChild, RichTextUnderAFileSizeLimit) {
+  std::string mode, folder;
+  if (!ChildArguments(mode, folder) || mode != "rich-limit") GTEST_SKIP();
+  SetWindowsDirectory(folder);
+  StateForm f;
+  ASSERT_TRUE(f.Panel().LoadConfig()) << f.Panel().ErrorDetail();
+  f.SetGeneration(2);
+  f.Rich->Lines().SetText("gen 2\n" + std::string(256 * 1024, 'x') + "\n");
+  signal(SIGXFSZ, SIG_IGN);
+  const rlim_t limit =
+      std::filesystem::file_size(std::filesystem::path(folder) / "TenaxAll.INI") + 16384;
+  rlimit r{limit, limit};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &r), 0);
+  EXPECT_FALSE(f.Panel().SaveConfig());
+  // The failure names the side file and why.
+  EXPECT_NE(f.Panel().ErrorDetail().find(".rtf (File too large)"), std::string::npos)
+      << f.Panel().ErrorDetail();
+}
+
+// A rich text that cannot be written costs that control its new text only: the state file is
+// committed with the rest of the form, and the control keeps its previous side file, whole.
+TEST(FailedSave, RichTextThatCannotBeWrittenKeepsItsPreviousSideFile) {
+  TempDir dir;
+  SetWindowsDirectory(dir.Path().string());
+  {
+    StateForm f;
+    f.SetGeneration(1);
+    ASSERT_TRUE(f.Panel().SaveConfig()) << f.Panel().ErrorDetail();
+  }
+  EXPECT_EQ(RunChildTest("FailedSaveChild.RichTextUnderAFileSizeLimit", kVar,
+                         "rich-limit " + dir.Path().string()),
+            0);
+  StateForm f;
+  EXPECT_TRUE(f.Panel().LoadConfig()) << f.Panel().ErrorDetail();
+  EXPECT_EQ(f.Generation(), 2);
+  EXPECT_EQ(f.RichGeneration(), 1) << "the rich text was lost: " << f.Rich->Lines().Text();
+  // The next save goes on from there and leaves one side file.
+  f.SetGeneration(3);
+  ASSERT_TRUE(f.Panel().SaveConfig()) << f.Panel().ErrorDetail();
+  ASSERT_TRUE(f.Panel().SaveConfig()) << f.Panel().ErrorDetail();
+  EXPECT_EQ(Leftovers(dir.Path()), "");
+  EXPECT_EQ(SideFiles(dir.Path()), 1);
+  SetWindowsDirectory("");
+}
+
 // The child, as a user who may not write the master file (an administrator fixed the list).
 TEST(FailedSaveChild, HideWithAReadOnlyMasterFile) {
   std::string mode, folder;

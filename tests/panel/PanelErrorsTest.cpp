@@ -113,7 +113,7 @@ TEST_F(PanelErrors, FailingCommitIsOneMoreFailure) {
   edit->Act = sabotage;
   EXPECT_FALSE(panel->SaveConfig());
   EXPECT_EQ(panel->ErrorDetail(),
-            "Exception: Unable to write to TenaxAll.INI;   No. Errors : 1.  ");
+            "Exception: Unable to write to TenaxAll.INI (Is a directory);   No. Errors : 1.  ");
 
   std::filesystem::remove(dir.Path() / "TenaxAll.INI");
   panel->SetraiseExceptions(true);
@@ -136,7 +136,7 @@ TEST_F(PanelErrors, RestoreFailures) {
   panel->SetraiseExceptions(false);
   EXPECT_FALSE(panel->LoadConfig());
   EXPECT_EQ(panel->ErrorDetail(),
-            "Exception: Cannot open file " + missing + ";   No. Errors : 1.  " +
+            "Exception: Cannot open file " + missing + " (No such file or directory);   No. Errors : 1.  " +
                 "Exception: The stored drive of DriveComboBox1 is empty;   No. Errors : 1.  ");
   EXPECT_EQ(nested->Lines().Count(), 0);
   EXPECT_EQ(drive->Drive(), 'c');
@@ -170,7 +170,7 @@ TEST_F(PanelErrors, FileThatCannotBeOpened) {
   Add<TEdit>(panel, "Edit1")->SetText("kept");
   std::filesystem::create_directory(dir.Path() / "TenaxAll.INI");
   const std::string unreadable =
-      "Error Opening File: Cannot open file TenaxAll.ININo. Errors : 1.  ";
+      "Error Opening File: Cannot open file TenaxAll.INI (Is a directory)No. Errors : 1.  ";
   panel->SetraiseExceptions(false);
   const std::vector<std::pair<const char*, std::function<bool()>>> walks = {
       {"SaveConfig", [&] { return panel->SaveConfig(); }},
@@ -195,10 +195,12 @@ TEST_F(PanelErrors, FileThatCannotBeOpened) {
   panel->SetraiseExceptions(false);
   EXPECT_FALSE(panel->SaveConfig());
   EXPECT_EQ(panel->ErrorDetail(),
-            "Error Opening File: Unable to write to " + panel->INIFileName() + "No. Errors : 1.  ");
+            "Error Opening File: Unable to write to " + panel->INIFileName() +
+                " (Not a directory)No. Errors : 1.  ");
   EXPECT_FALSE(panel->SaveFormConfig(panel->INIFileName(), form, false));
   EXPECT_EQ(panel->ErrorDetail(),
-            "Error Opening File: Unable to write to " + panel->INIFileName() + "No. Errors : 1.  ");
+            "Error Opening File: Unable to write to " + panel->INIFileName() +
+                " (Not a directory)No. Errors : 1.  ");
 }
 
 TEST_F(PanelErrors, PanelWithoutControls) {

@@ -127,7 +127,7 @@ TEST_F(PanelHooks, FailureLeavesTheHookAndIsDisplayed) {
   f->Show();
   EXPECT_TRUE(f->Visible());
   EXPECT_EQ(log, std::vector<std::string>{});  // the form's own handler was skipped
-  EXPECT_EQ(responder.MessageTexts(), std::vector<std::string>{"Cannot open file TenaxAll.INI"});
+  EXPECT_EQ(responder.MessageTexts(), std::vector<std::string>{"Cannot open file TenaxAll.INI (Is a directory)"});
   TComponent::Free(f);
 }
 

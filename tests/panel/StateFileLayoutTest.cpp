@@ -258,7 +258,8 @@ TEST_F(StateFileLayout, NumbersRunPast999AndAllReservedGivesTheStemAlone) {
   EXPECT_EQ(panel->ErrorDetail(), "Exception: No free side file for Hx(: " + GetWindowsDir() +
                                       "Tenax995.rtf and the 999 names after it are taken;   "
                                       "No. Errors : 1.  ");
-  EXPECT_EQ(Key("Form1\\Hx(", "SAVEFILE"), "<none>");
+  // The control keeps the side file of its last save, which the failed one does not remove.
+  EXPECT_EQ(Key("Form1\\Hx(", "SAVEFILE"), GetWindowsDir() + "Tenax1000.rtf");
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Tenax"));
 }

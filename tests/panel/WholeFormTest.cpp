@@ -257,7 +257,8 @@ TEST_F(WholeForm, FailingComponents) {
   SetState("", clRed, "Arial");
   panel->SetraiseExceptions(false);
   EXPECT_FALSE(panel->LoadFormConfig("TenaxAll.INI", form, false));
-  EXPECT_EQ(panel->ErrorDetail(), "Exception: Cannot open file " + side + ";   No. Errors : 1.  ");
+  EXPECT_EQ(panel->ErrorDetail(), "Exception: Cannot open file " + side +
+                                          " (No such file or directory);   No. Errors : 1.  ");
   EXPECT_EQ(State(), "first|first|1|255|Arial");
   EXPECT_EQ(rich->Lines().Count(), 0);
   panel->SetraiseExceptions(true);
@@ -273,7 +274,8 @@ TEST_F(WholeForm, LastingOpenFailuresAreReportedAtOnce) {
   rich->Lines().SetText("rich");
   panel->SetraiseExceptions(false);
   std::filesystem::create_directory(dir.Path() / "TenaxAll.INI");
-  const std::string unreadable = "Error Opening File: Cannot open file TenaxAll.INI";
+  const std::string unreadable =
+      "Error Opening File: Cannot open file TenaxAll.INI (Is a directory)";
   const struct {
     const char* Name;
     std::function<bool()> Walk;
