@@ -1,0 +1,218 @@
+#pragma once
+// What the per-kind rules share: reading and writing one section, what a kind is, and each
+// family's writers, readers and watchers that the kinds table names. A family of kinds lives in
+// a file of its own (ValueKinds.cpp, CheckKinds.cpp, ...); a new kind is a function or two there
+// and one row in KindTable.cpp.
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "WidgetState.h"
+#include "controls/TextQt_p.h"
+#include "ini/IniFiles.h"
+#include "state/StateRules.h"
+
+class QHeaderView;
+
+namespace Tenax::detail {
+
+namespace st = tenax::state;
+using Apply = std::function<void()>;
+
+// --- reading and writing one section ---
+
+struct Writer {
+  TIniFile& ini;
+  const std::string& s;
+  void text(const std::string& key, const QString& v) const {
+    // One buffer for every text of a save: the write copies what it keeps.
+    static std::string utf8;
+    utf8.clear();
+    AppendUtf8(utf8, v);
+    st::ExactFormat().Write(ini, s, key, utf8);
+  }
+  void integer(const std::string& key, int v) const { ini.WriteInteger(s, key, v); }
+  void word(const std::string& key, const std::string& v) const { ini.WriteString(s, key, v); }
+  void ints(const std::string& key, const QList<int>& v) const {
+    std::string out;
+    for (int i = 0; i < v.size(); ++i) {
+      if (i) out += ',';
+      out += std::to_string(v[i]);
+    }
+    ini.WriteString(s, key, out);
+  }
+};
+
+inline bool ParseInt(std::string_view t, int& v) {
+  const char* b = t.data();
+  const char* e = b + t.size();
+  if (b != e && *b == '+') return false;
+  auto [p, ec] = std::from_chars(b, e, v);
+  return ec == std::errc() && p == e && b != e;
+}
+
+[[noreturn]] inline void Bad(const std::string& key, const std::string& value, const char* what) {
+  throw st::EStateValue(key + "=" + value + " is " + what);
+}
+
+struct Reader {
+  TIniFile& ini;
+  const std::string& s;
+  bool has(const std::string& key) const { return ini.ValueExists(s, key); }
+  std::optional<QString> text(const std::string& key) const {
+    try {
+      auto v = st::ExactFormat().Read(ini, s, key);
+      if (!v) return std::nullopt;
+      return QString::fromStdString(*v);
+    } catch (const st::EStateValue& e) {
+      throw st::EStateValue(key + ": " + e.Message());
+    }
+  }
+  std::string word(const std::string& key) const { return ini.ReadString(s, key, ""); }
+  std::optional<int> integer(const std::string& key) const {
+    if (!has(key)) return std::nullopt;
+    const std::string v = ini.ReadString(s, key, "");
+    int out;
+    if (!ParseInt(v, out)) Bad(key, v, "no whole number");
+    return out;
+  }
+  int integerIn(const std::string& key, int lo, int hi) const {
+    auto v = integer(key);
+    if (!v) throw st::EStateValue(key + " is missing");
+    if (*v < lo || *v > hi)
+      Bad(key, std::to_string(*v),
+          ("out of range " + std::to_string(lo) + ".." + std::to_string(hi)).c_str());
+    return *v;
+  }
+  std::optional<QList<int>> ints(const std::string& key) const {
+    if (!has(key)) return std::nullopt;
+    const std::string v = ini.ReadString(s, key, "");
+    QList<int> out;
+    if (v.empty()) return out;
+    size_t b = 0;
+    for (;;) {
+      const size_t e = v.find(',', b);
+      int n;
+      if (!ParseInt(std::string_view(v).substr(b, e == std::string::npos ? e : e - b), n))
+        Bad(key, v, "no list of whole numbers");
+      out.push_back(n);
+      if (e == std::string::npos) break;
+      b = e + 1;
+    }
+    return out;
+  }
+};
+
+inline Apply Both(Apply a, Apply b) {
+  if (!a) return b;
+  if (!b) return a;
+  return [a, b] {
+    a();
+    b();
+  };
+}
+
+// --- watching for changes ---
+
+using Watch = void (*)(QObject*, QObject*, const std::function<void()>&);
+
+template <class W, class Signal>
+void Connect(QObject* o, QObject* ctx, Signal s, const std::function<void()>& f) {
+  QObject::connect(static_cast<W*>(o), s, ctx, [f] { f(); });
+}
+
+// --- the table ---
+
+using Save = void (*)(const Writer&, QObject*);
+using Read = Apply (*)(const Reader&, QObject*);
+
+struct Kind {
+  const char* word;  // the section's KIND
+  // The classes of the kind: those derived from base and not from notBase; then, when given,
+  // what the object itself must be (checkable, ...).
+  const QMetaObject* base;
+  const QMetaObject* notBase;
+  bool (*instance)(QObject*);
+  bool leaf;  // its children are its own parts: not walked
+  Save save;
+  Read read;
+  Watch watch;
+};
+
+// The kinds, most specific first, and the kind of a named widget kept for its looks alone.
+std::span<const Kind> AllKinds();
+extern const Kind kLooksOnly;
+
+// --- values: the USER property of value widgets, combo boxes ---
+
+void SaveUser(const Writer& w, QObject* o, const char* key);
+Apply ReadUser(const Reader& r, QObject* o, const char* key);
+void WatchUser(QObject* o, QObject* ctx, const std::function<void()>& f);
+void SaveCombo(const Writer& w, QObject* o);
+Apply ReadCombo(const Reader& r, QObject* o);
+
+// --- check states of buttons, boxes and actions ---
+
+st::TCheckWord ToWord(Qt::CheckState s);
+Qt::CheckState ReadCheck(const Reader& r, const std::string& key);
+void SaveCheckBox(const Writer& w, QObject* o);
+Apply ReadCheckBox(const Reader& r, QObject* o);
+// For QAction, QAbstractButton and QGroupBox.
+template <class W>
+void SaveChecked(const Writer& w, QObject* o);
+template <class W>
+Apply ReadCheckedOf(const Reader& r, QObject* o);
+
+// --- rich and plain texts ---
+
+// The rich text's save needs the save context (its side file): SaveKept calls it itself.
+void SaveRichText(const Writer& w, QObject* o, SaveContext& ctx, const Kept& k);
+Apply ReadRichText(const Reader& r, QObject* o);
+void SavePlainText(const Writer& w, QObject* o);
+Apply ReadPlainText(const Reader& r, QObject* o);
+
+// --- list, tree and table widgets ---
+
+void SaveList(const Writer& w, QObject* o);
+Apply ReadList(const Reader& r, QObject* o);
+void SaveTree(const Writer& w, QObject* o);
+Apply ReadTree(const Reader& r, QObject* o);
+void SaveTable(const Writer& w, QObject* o);
+Apply ReadTable(const Reader& r, QObject* o);
+
+// --- item views: headers, and what every view is watched for ---
+
+QHeaderView* HeaderOf(QObject* o);
+void SaveHeader(const Writer& w, QObject* o);
+Apply ReadHeader(const Reader& r, QObject* o);
+void WatchHeader(QObject* o, QObject* ctx, const std::function<void()>& f);
+void WatchView(QObject* o, QObject* ctx, const std::function<void()>& f);
+
+// --- pages and splitters ---
+
+// For QTabWidget, QStackedWidget and QToolBox.
+template <class W>
+void SavePage(const Writer& w, QObject* o);
+template <class W>
+Apply ReadPage(const Reader& r, QObject* o);
+void SaveSplitter(const Writer& w, QObject* o);
+Apply ReadSplitter(const Reader& r, QObject* o);
+
+// --- windows ---
+
+void SaveMainWindow(const Writer& w, QObject* o);
+Apply ReadMainWindow(const Reader& r, QObject* o);
+
+// --- looks ---
+
+void SaveLooks(TIniFile& Ini, const std::string& Section, QWidget* w, const Looks& L);
+// Read whole before anything is applied, as the values are.
+Apply ReadLooks(TIniFile& Ini, const std::string& Section, QWidget* w, const Looks& L);
+
+}  // namespace Tenax::detail

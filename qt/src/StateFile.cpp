@@ -1,0 +1,77 @@
+// Writing and reading the kept widgets' sections of the state file.
+#include "Kinds.h"
+#include "state/SideFiles.h"
+
+namespace Tenax::detail {
+
+namespace {
+
+constexpr const char* kKindKey = "KIND";
+
+}  // namespace
+
+void RememberSideFiles(TIniFile& Ini, const Walk& W, SaveContext& Context) {
+  for (const Kept& k : W.kept)
+    if (k.kind->save == nullptr)
+      Context.previousSideFiles[k.section] = Ini.ReadString(k.section, st::SaveFileKey, "");
+}
+
+bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnostic>& Report,
+              const Looks& L) {
+  bool ok = true;
+  for (const Kept& k : W.kept) {
+    try {
+      Ini.WriteString(k.section, kKindKey, k.kind->word);
+      const Writer w{Ini, k.section};
+      if (k.kind->save)
+        k.kind->save(w, k.object);
+      else
+        SaveRichText(w, k.object, Context, k);
+      if (auto* widget = qobject_cast<QWidget*>(k.object); widget && L.any())
+        SaveLooks(Ini, k.section, widget, L);
+    } catch (const Exception& e) {
+      ok = false;
+      Report.push_back({QString::fromUtf8(k.path().data(), static_cast<qsizetype>(k.path().size())),
+                        QString::fromLatin1(k.object->metaObject()->className()), NotKept::Failed,
+                        QString::fromStdString(e.Message())});
+    }
+  }
+  return ok;
+}
+
+bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const Looks& L) {
+  bool ok = true;
+  for (const Kept& k : W.kept) {
+    const auto report = [&](NotKept why, const std::string& detail) {
+      ok = false;
+      Report.push_back({QString::fromUtf8(k.path().data(), static_cast<qsizetype>(k.path().size())),
+                        QString::fromLatin1(k.object->metaObject()->className()), why,
+                        QString::fromStdString(detail)});
+    };
+    if (!Ini.ValueExists(k.section, kKindKey)) continue;  // nothing kept of it yet
+    const std::string stored = Ini.ReadString(k.section, kKindKey, "");
+    if (stored != k.kind->word) {
+      report(NotKept::KindChanged, "stored as " + stored + ", now " + k.kind->word);
+      continue;
+    }
+    try {
+      // Every value is read and checked before the first is applied.
+      const Apply apply = k.kind->read(Reader{Ini, k.section}, k.object);
+      auto* widget = qobject_cast<QWidget*>(k.object);
+      const Apply looks = widget && L.any() ? ReadLooks(Ini, k.section, widget, L) : Apply();
+      if (apply) apply();
+      if (looks) looks();
+    } catch (const st::EStateValue& e) {
+      report(NotKept::Unparsable, e.Message());
+    } catch (const Exception& e) {
+      report(NotKept::Failed, e.Message());
+    }
+  }
+  return ok;
+}
+
+void WatchKept(const Walk& W, QObject* Context, const std::function<void()>& Changed) {
+  for (const Kept& k : W.kept) k.kind->watch(k.object, Context, Changed);
+}
+
+}  // namespace Tenax::detail

@@ -1,0 +1,101 @@
+// Rich texts (in side files) and plain texts (as lines).
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <memory>
+
+#include "Kinds.h"
+#include "richtext/RichText_p.h"
+#include "state/SideFiles.h"
+
+namespace Tenax::detail {
+
+// How long claiming a side file waits for another process's commit: as long as a state
+// file's own commit.
+constexpr int kClaimLockWaitMs = 10000;
+
+void SaveRichText(const Writer& w, QObject* o, SaveContext& ctx, const Kept& k) {
+  auto* e = static_cast<QTextEdit*>(o);
+  const auto before = ctx.previousSideFiles.find(k.section);
+  const std::string previous =
+      before == ctx.previousSideFiles.end() ? std::string() : before->second;
+  // A save is one unit with its side files: the text goes to a new file under a claimed name,
+  // and the one the state file named before goes once the state file is committed.
+  st::RecordReplacedSideFile(w.ini, ctx.stateFile, ctx.root, previous, ctx.replaced);
+  const std::string file = st::ClaimSideFile(w.ini, ctx.stateFile, ctx.root, std::string(k.path()),
+                                             previous, kClaimLockWaitMs);
+  ctx.claimed.push_back(st::SideFilePath(file));
+  // A file that cannot be written stays claimed, with its record, until the next save.
+  richtext::WriteSideFile(st::SideFilePath(file), richtext::WriteRtf(*e->document()));
+  w.word(st::SaveFileKey, file);
+  st::RecordWrittenSideFile(w.ini, ctx.root, file);
+  ctx.written[k.section] = file;
+}
+
+Apply ReadRichText(const Reader& r, QObject* o) {
+  auto* e = static_cast<QTextEdit*>(o);
+  const std::string file = r.word(st::SaveFileKey);
+  if (file.empty()) return {};
+  // A state file names side files in its own folder only; any other file (an edited state
+  // file naming /etc/passwd or ../x) is never read.
+  if (!st::InSideFileFolder(file, r.ini.FileName()))
+    throw st::EStateValue("Side file refused: " + file + " is not in the folder of " +
+                          r.ini.FileName());
+  auto bytes = std::make_shared<std::string>(richtext::ReadSideFile(st::SideFilePath(file)));
+  return [e, bytes] {
+    // The reader refuses a text before it touches the document.
+    if (richtext::LooksLikeRtf(*bytes))
+      richtext::ReadRtf(*bytes, *e->document());
+    else
+      e->setPlainText(QString::fromStdString(*bytes));
+  };
+}
+
+namespace {
+
+// The text of a plain text edit, with its paragraphs as lines; no-break spaces kept.
+QString PlainText(QPlainTextEdit* e) {
+  QString t = e->document()->toRawText();
+  t.replace(QChar::ParagraphSeparator, u'\n');
+  return t;
+}
+
+}  // namespace
+
+void SavePlainText(const Writer& w, QObject* o) {
+  const QString text = PlainText(static_cast<QPlainTextEdit*>(o));
+  std::vector<std::string> lines;
+  if (!text.isEmpty()) {
+    // Converted once and cut at the line ends, which UTF-8 keeps as they are.
+    std::string all;
+    AppendUtf8(all, text);
+    for (std::size_t b = 0;;) {
+      const std::size_t e = all.find('\n', b);
+      lines.emplace_back(all, b, e == std::string::npos ? std::string::npos : e - b);
+      if (e == std::string::npos) break;
+      b = e + 1;
+    }
+  }
+  st::WriteLines(w.ini, w.s, lines, st::ExactFormat(), false);
+}
+
+Apply ReadPlainText(const Reader& r, QObject* o) {
+  auto* e = static_cast<QPlainTextEdit*>(o);
+  st::TReadLines lines;
+  try {
+    lines = st::ReadLines(r.ini, r.s, st::ExactFormat());
+  } catch (const st::EStateValue& x) {
+    throw st::EStateValue("a line: " + x.Message());
+  }
+  if (lines.DamagedCount) Bad(st::CountKey, std::to_string(lines.Count), "out of range");
+  QString text;
+  for (size_t i = 0; i < lines.Lines.size(); ++i) {
+    if (i) text += u'\n';
+    text += QString::fromStdString(lines.Lines[i]);
+  }
+  return [e, text] {
+    if (PlainText(e) != text) e->setPlainText(text);
+  };
+}
+
+}  // namespace Tenax::detail

@@ -1,0 +1,154 @@
+// Value widgets, kept through their USER property, and combo boxes.
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QFontComboBox>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QSlider>
+#include <QSpinBox>
+#include <unordered_map>
+
+#include "Kinds.h"
+
+namespace Tenax::detail {
+
+namespace {
+
+QString VariantText(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Double:
+      return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDate:
+      return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime:
+      return v.toTime().toString(Qt::ISODateWithMs);
+    case QMetaType::QDateTime:
+      return v.toDateTime().toString(Qt::ISODateWithMs);
+    case QMetaType::QKeySequence:
+      return v.value<QKeySequence>().toString(QKeySequence::PortableText);
+    case QMetaType::QFont:
+      return v.value<QFont>().toString();
+    default:
+      return v.toString();
+  }
+}
+
+QVariant ParseVariant(QMetaType type, const std::string& key, const QString& t) {
+  const auto bad = [&](const char* what) { Bad(key, t.toStdString(), what); };
+  switch (type.id()) {
+    case QMetaType::Double: {
+      bool ok = false;
+      const double d = t.toDouble(&ok);
+      if (!ok) bad("no number");
+      return d;
+    }
+    case QMetaType::QDate: {
+      const QDate d = QDate::fromString(t, Qt::ISODate);
+      if (!d.isValid()) bad("no date");
+      return d;
+    }
+    case QMetaType::QTime: {
+      const QTime d = QTime::fromString(t, Qt::ISODateWithMs);
+      if (!d.isValid()) bad("no time");
+      return d;
+    }
+    case QMetaType::QDateTime: {
+      const QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
+      if (!d.isValid()) bad("no date and time");
+      return d;
+    }
+    case QMetaType::QKeySequence: {
+      const QKeySequence k = QKeySequence::fromString(t, QKeySequence::PortableText);
+      bool unknown = !t.isEmpty() && k.isEmpty();
+      for (int i = 0; i < k.count(); ++i)
+        if (k[i].key() == Qt::Key_unknown) unknown = true;
+      if (unknown) bad("no key sequence");
+      return QVariant::fromValue(k);
+    }
+    case QMetaType::QFont: {
+      QFont f;
+      if (!f.fromString(t)) bad("no font");
+      return f;
+    }
+    default:
+      return t;
+  }
+}
+
+// A class's USER property, looked up once per class (the lookup walks all its properties).
+QMetaProperty UserProperty(const QMetaObject* m) {
+  static std::unordered_map<const QMetaObject*, QMetaProperty> known;
+  auto it = known.find(m);
+  if (it == known.end()) it = known.emplace(m, m->userProperty()).first;
+  return it->second;
+}
+
+}  // namespace
+
+void SaveUser(const Writer& w, QObject* o, const char* key) {
+  const QMetaProperty p = UserProperty(o->metaObject());
+  const QVariant v = p.read(o);
+  if (v.typeId() == QMetaType::Int)
+    w.integer(key, v.toInt());
+  else
+    w.text(key, VariantText(v));
+}
+
+Apply ReadUser(const Reader& r, QObject* o, const char* key) {
+  const QMetaProperty p = UserProperty(o->metaObject());
+  QVariant v;
+  if (p.metaType().id() == QMetaType::Int) {
+    auto n = r.integer(key);
+    if (!n) return {};
+    v = *n;
+  } else {
+    auto t = r.text(key);
+    if (!t) return {};
+    v = ParseVariant(p.metaType(), key, *t);
+  }
+  return [o, p, v] {
+    // A setter that finds the value unchanged does nothing, and costs nothing.
+    if (p.read(o) != v) p.write(o, v);
+  };
+}
+
+// The USER property's change signal, by kind (a connection to a functor needs its type).
+void WatchUser(QObject* o, QObject* ctx, const std::function<void()>& f) {
+  if (auto* x = qobject_cast<QLineEdit*>(o))
+    QObject::connect(x, &QLineEdit::textChanged, ctx, [f] { f(); });
+  else if (auto* x = qobject_cast<QSpinBox*>(o))
+    QObject::connect(x, &QSpinBox::valueChanged, ctx, [f] { f(); });
+  else if (auto* x = qobject_cast<QDoubleSpinBox*>(o))
+    QObject::connect(x, &QDoubleSpinBox::valueChanged, ctx, [f] { f(); });
+  else if (auto* x = qobject_cast<QDateTimeEdit*>(o))
+    QObject::connect(x, &QDateTimeEdit::dateTimeChanged, ctx, [f] { f(); });
+  else if (auto* x = qobject_cast<QAbstractSlider*>(o))
+    QObject::connect(x, &QAbstractSlider::valueChanged, ctx, [f] { f(); });
+  else if (auto* x = qobject_cast<QKeySequenceEdit*>(o))
+    QObject::connect(x, &QKeySequenceEdit::keySequenceChanged, ctx, [f] { f(); });
+  else if (auto* x = qobject_cast<QFontComboBox*>(o))
+    QObject::connect(x, &QFontComboBox::currentFontChanged, ctx, [f] { f(); });
+}
+
+// --- combo boxes ---
+
+void SaveCombo(const Writer& w, QObject* o) {
+  auto* c = static_cast<QComboBox*>(o);
+  w.integer(st::ItemIndexKey, c->currentIndex());
+  if (c->isEditable()) w.text(st::TextKey, c->currentText());
+}
+
+Apply ReadCombo(const Reader& r, QObject* o) {
+  auto* c = static_cast<QComboBox*>(o);
+  const int i = r.integerIn(st::ItemIndexKey, -1, c->count() - 1);
+  std::optional<QString> text;
+  if (c->isEditable()) text = r.text(st::TextKey);
+  return [c, i, text] {
+    if (c->currentIndex() != i) c->setCurrentIndex(i);
+    if (text && c->currentText() != *text) c->setEditText(*text);
+  };
+}
+
+}  // namespace Tenax::detail

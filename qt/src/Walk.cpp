@@ -1,0 +1,271 @@
+// The walk that finds the kept widgets under a root, and the sections they are kept under.
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+#include "Kinds.h"
+
+namespace Tenax::detail {
+
+namespace {
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// What the walk needs to know of a class, found once per class: a form holds thousands of
+// widgets of a dozen classes, and every class test climbs the chain of base classes.
+struct ClassFacts {
+  bool widget = false, action = false, scrollArea = false, toolButton = false;
+  bool ownParts = false;           // its children are Qt's own parts, whatever their names
+  std::vector<const Kind*> kinds;  // the kinds its class is of, most specific first
+};
+
+const ClassFacts& FactsOf(const QMetaObject* m) {
+  static std::unordered_map<const QMetaObject*, ClassFacts> known;
+  auto it = known.find(m);
+  if (it != known.end()) return it->second;
+  ClassFacts f;
+  const auto is = [m](const QMetaObject& base) { return m->inherits(&base); };
+  f.widget = is(QWidget::staticMetaObject);
+  f.action = is(QAction::staticMetaObject);
+  f.scrollArea = is(QAbstractScrollArea::staticMetaObject);
+  f.toolButton = is(QToolButton::staticMetaObject);
+  f.ownParts = is(QTabBar::staticMetaObject) || is(QMenuBar::staticMetaObject) ||
+               is(QMenu::staticMetaObject) || is(QDialogButtonBox::staticMetaObject) ||
+               is(QCalendarWidget::staticMetaObject) || is(QAbstractItemView::staticMetaObject) ||
+               is(QAbstractSpinBox::staticMetaObject) || is(QComboBox::staticMetaObject);
+  for (const Kind& k : AllKinds())
+    if (is(*k.base) && !(k.notBase && is(*k.notBase))) f.kinds.push_back(&k);
+  return known.emplace(m, std::move(f)).first->second;
+}
+
+// Most specific first: the first kind that matches is the object's kind.
+const Kind* KindOf(QObject* o, const ClassFacts& f) {
+  for (const Kind* k : f.kinds)
+    if (!k->instance || k->instance(o)) return k;
+  return nullptr;
+}
+
+// A name the file can hold as one step of a path.
+const char* UnusableName(const QString& n) {
+  if (n.contains(u'\\')) return "the name holds \"\\\"";
+  if (n.contains(u']')) return "the name holds \"]\"";
+  for (QChar c : n)
+    if (c.unicode() < 0x20) return "the name holds a control character";
+  if (n.front().isSpace() || n.back().isSpace()) return "the name begins or ends with a blank";
+  return nullptr;
+}
+
+// The sections kept so far, matched as the file matches them (ASCII case ignored): open
+// addressing over indexes into the kept widgets, without a lower-cased copy of each name.
+class SectionSet {
+ public:
+  explicit SectionSet(const std::vector<Kept>& Kept) : FKept(Kept) {}
+  // The hash of a name is built as the name is, from its parent's: State(Parent, Rest) is the
+  // state after the parent's name and then Rest.
+  static constexpr std::uint64_t kEmpty = 1469598103934665603ull;
+  static std::uint64_t State(std::uint64_t Parent, std::string_view Rest) {
+    for (char c : Rest)
+      Parent = (Parent ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
+    return Parent;
+  }
+  // False when a kept section has that name (State its state); otherwise it is taken by the next
+  // kept widget.
+  bool Insert(std::string_view Section, std::uint64_t State) {
+    if ((FUsed + 1) * 2 > FSlots.size()) Grow();
+    const std::uint64_t h = State ^ (State >> 29);
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t i = h & mask;
+    for (; FSlots[i].index; i = (i + 1) & mask)
+      if (FSlots[i].hash == h && Equal(FKept[FSlots[i].index - 1].section, Section)) return false;
+    FSlots[i] = {h, static_cast<std::uint32_t>(FKept.size() + 1)};
+    ++FUsed;
+    return true;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t index = 0;  // into the kept widgets, + 1; 0: empty
+  };
+  static bool Equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(FSlots);
+    FSlots.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    const std::size_t mask = FSlots.size() - 1;
+    for (const Slot& s : old)
+      if (s.index) {
+        std::size_t i = s.hash & mask;
+        while (FSlots[i].index) i = (i + 1) & mask;
+        FSlots[i] = s;
+      }
+  }
+  const std::vector<Kept>& FKept;
+  std::vector<Slot> FSlots;
+  std::size_t FUsed = 0;
+};
+
+struct Walker {
+  const std::string& root;
+  const QStringList& excluded;
+  Walk& out;
+  bool looks;
+  SectionSet sections{out.kept};
+
+  // Prefixes below are sections: the root section, or that of the nearest named ancestor.
+  QString PathText(const std::string& prefix) const {
+    return prefix.size() > root.size()
+               ? QString::fromUtf8(prefix.data() + root.size() + 1, prefix.size() - root.size() - 1)
+               : QString();
+  }
+
+  QString Where(const std::string& prefix, QObject* o) const {
+    const QString cls = QString::fromLatin1(o->metaObject()->className());
+    const QString path = PathText(prefix);
+    return path.isEmpty() ? cls : path + u'\\' + cls;
+  }
+
+  QString Path(const std::string& prefix, const QString& name) const {
+    const QString path = PathText(prefix);
+    return path.isEmpty() ? name : path + u'\\' + name;
+  }
+
+  void Report(const QString& path, QObject* o, NotKept why, const QString& detail = {}) {
+    out.notKept.push_back({path, QString::fromLatin1(o->metaObject()->className()), why, detail});
+  }
+
+  static std::string Below(const std::string& prefix, const QString& name) {
+    std::string s;
+    s.reserve(prefix.size() + 1 + static_cast<std::size_t>(name.size()));
+    s += prefix;
+    s += '\\';
+    AppendUtf8(s, name);
+    return s;
+  }
+
+  void Children(QObject* o, const ClassFacts& f, const std::string& prefix, std::uint64_t state) {
+    // A scroll area's own parts (bars, corners) are not walked: only what it shows.
+    if (f.scrollArea) {
+      QWidget* viewport = static_cast<QAbstractScrollArea*>(o)->viewport();
+      Visit(viewport, FactsOf(viewport->metaObject()), prefix, state);
+      return;
+    }
+    for (QObject* c : o->children()) Visit(c, FactsOf(c->metaObject()), prefix, state);
+  }
+
+  // Prefix: the section of the nearest named ancestor, or the root's; State: its hash state.
+  void Visit(QObject* o, const ClassFacts& f, const std::string& prefix, std::uint64_t state) {
+    if (!f.widget) {
+      // Actions, and objects that hold actions (groups).
+      if (f.action) {
+        auto* a = static_cast<QAction*>(o);
+        const QString name = a->objectName();
+        if (a->isCheckable() && !name.isEmpty() && !name.startsWith(QLatin1String("qt_")) &&
+            !UnusableName(name) && !excluded.contains(name))
+          Keep(o, Below(prefix, name), state, prefix.size(), KindOf(o, f));
+        return;
+      }
+      for (QObject* c : o->children()) Visit(c, FactsOf(c->metaObject()), prefix, state);
+      return;
+    }
+    auto* w = static_cast<QWidget*>(o);
+    // A tool button that shows an action is the action's: the action is kept.
+    if (f.toolButton && static_cast<QToolButton*>(w)->defaultAction()) return;
+    const QString name = w->objectName();
+    if (name.startsWith(QLatin1String("qt_"))) {
+      if (!f.ownParts) Children(w, f, prefix, state);
+      return;
+    }
+    if (!name.isEmpty() && !excluded.isEmpty() && excluded.contains(name)) {
+      Report(Path(prefix, name), w, NotKept::Excluded, QStringLiteral("by name"));
+      return;
+    }
+    // Dynamic properties are rare, and looking one up by name first searches every declared
+    // property of the class: only a widget that has this one is asked for its value.
+    if (const QList<QByteArray> dynamic = w->dynamicPropertyNames();
+        !dynamic.isEmpty() && dynamic.contains(QByteArrayView(Keeper::ExcludeProperty)) &&
+        w->property(Keeper::ExcludeProperty).toBool()) {
+      Report(name.isEmpty() ? Where(prefix, w) : Path(prefix, name), w, NotKept::Excluded,
+             QStringLiteral("by the property ") + QLatin1String(Keeper::ExcludeProperty));
+      return;
+    }
+    const Kind* kind = KindOf(w, f);
+    const bool walkChildren = !(kind && kind->leaf) && !f.ownParts;
+    if (name.isEmpty() || UnusableName(name)) {
+      if (kind)
+        Report(Where(prefix, w), w, NotKept::NoName,
+               name.isEmpty()
+                   ? QString()
+                   : QString::fromLatin1(UnusableName(name)) + QStringLiteral(": ") + name);
+      if (walkChildren) Children(w, f, prefix, state);
+      return;
+    }
+    std::string section = Below(prefix, name);
+    if (kind || looks) {
+      if (walkChildren) {
+        const std::uint64_t own =
+            SectionSet::State(state, std::string_view(section).substr(prefix.size()));
+        Keep(w, std::string(section), state, prefix.size(), kind ? kind : &kLooksOnly);
+        Children(w, f, section, own);
+      } else {
+        Keep(w, std::move(section), state, prefix.size(), kind ? kind : &kLooksOnly);
+      }
+      return;
+    }
+    Report(PathText(section), w, NotKept::UnknownKind,
+           w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
+               ? QStringLiteral("a container: the widgets in it are walked")
+               : QString());
+    if (walkChildren)
+      Children(w, f, section,
+               SectionSet::State(state, std::string_view(section).substr(prefix.size())));
+  }
+
+  // Keeps the object under Section, whose first Known characters have the hash state State.
+  void Keep(QObject* o, std::string section, std::uint64_t state, std::size_t known,
+            const Kind* kind) {
+    if (!sections.Insert(section,
+                         SectionSet::State(state, std::string_view(section).substr(known)))) {
+      Report(PathText(section), o, NotKept::DuplicateName,
+             QStringLiteral("another widget is kept under this path"));
+      return;
+    }
+    out.kept.push_back({o, kind, std::move(section), root.size() + 1});
+  }
+};
+
+}  // namespace
+
+Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames,
+              bool Looks) {
+  Walk w;
+  Walker walker{RootSection, ExcludedNames, w, Looks};
+  const ClassFacts& f = FactsOf(Root->metaObject());
+  const Kind* k = KindOf(Root, f);
+  if (k) {
+    walker.sections.Insert(RootSection, SectionSet::State(SectionSet::kEmpty, RootSection));
+    w.kept.push_back({Root, k, RootSection, RootSection.size()});
+  }
+  if (!(k && k->leaf))
+    walker.Children(Root, f, RootSection, SectionSet::State(SectionSet::kEmpty, RootSection));
+  return w;
+}
+
+}  // namespace Tenax::detail

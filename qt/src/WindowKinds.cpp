@@ -1,0 +1,122 @@
+// Windows: a main window's docks and tool bars, and a top-level window's geometry.
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <algorithm>
+
+#include "Kinds.h"
+
+namespace Tenax::detail {
+
+void SaveMainWindow(const Writer& w, QObject* o) {
+  w.word("MAINWINDOWSTATE", static_cast<QMainWindow*>(o)->saveState().toBase64().toStdString());
+}
+
+Apply ReadMainWindow(const Reader& r, QObject* o) {
+  auto* m = static_cast<QMainWindow*>(o);
+  const std::string v = r.word("MAINWINDOWSTATE");
+  if (v.empty()) return {};
+  auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(v),
+                                                QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) Bad("MAINWINDOWSTATE", v.substr(0, 40), "no base64");
+  return [m, state = *decoded] {
+    if (!m->restoreState(state))
+      throw st::EStateValue("MAINWINDOWSTATE is no state of this main window");
+  };
+}
+
+// --- window geometry ---
+
+QRect FitToScreens(const QRect& Rect, const QList<QRect>& Areas, int PreferredArea) {
+  if (Areas.isEmpty()) return Rect;
+  int best = -1;
+  long long bestArea = 0;
+  for (int i = 0; i < Areas.size(); ++i) {
+    const QRect x = Areas[i].intersected(Rect);
+    const long long a = x.isEmpty() ? 0 : static_cast<long long>(x.width()) * x.height();
+    if (a > bestArea) {
+      bestArea = a;
+      best = i;
+    }
+  }
+  if (best < 0) best = PreferredArea >= 0 && PreferredArea < Areas.size() ? PreferredArea : 0;
+  const QRect a = Areas[best];
+  QRect r = Rect;
+  r.setWidth(std::clamp(r.width(), 1, a.width()));
+  r.setHeight(std::clamp(r.height(), 1, a.height()));
+  r.moveLeft(std::clamp(r.left(), a.left(), a.right() - r.width() + 1));
+  r.moveTop(std::clamp(r.top(), a.top(), a.bottom() - r.height() + 1));
+  return r;
+}
+
+void SaveWindowGeometry(QWidget* Window, TIniFile& Ini, const std::string& Section) {
+  QRect g = Window->normalGeometry();
+  if (!g.isValid()) g = Window->geometry();
+  const Writer w{Ini, Section};
+  w.ints("GEOMETRY", {g.x(), g.y(), g.width(), g.height()});
+  const Qt::WindowStates s = Window->windowState();
+  w.word("WINDOWSTATE", s & Qt::WindowFullScreen  ? "FullScreen"
+                        : s & Qt::WindowMaximized ? "Maximized"
+                                                  : "Normal");
+  if (QScreen* screen = Window->screen()) w.text("SCREEN", screen->name());
+  // The window manager's frame around it, so that the restore can put the frame on the screen
+  // too (before the first show the frame is not known).
+  if (Window->isVisible()) {
+    const QRect f = Window->frameGeometry(), c = Window->geometry();
+    const QMargins m(c.left() - f.left(), c.top() - f.top(), f.right() - c.right(),
+                     f.bottom() - c.bottom());
+    if (m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0)
+      w.ints("FRAME", {m.left(), m.top(), m.right(), m.bottom()});
+  }
+}
+
+bool RestoreWindowGeometry(QWidget* Window, TIniFile& Ini, const std::string& Section,
+                           QList<Diagnostic>& Report) {
+  const Reader r{Ini, Section};
+  try {
+    auto g = r.ints("GEOMETRY");
+    if (!g) return true;
+    if (g->size() != 4 || (*g)[2] <= 0 || (*g)[3] <= 0)
+      Bad("GEOMETRY", Ini.ReadString(Section, "GEOMETRY", ""), "no x,y,width,height");
+    const std::string state = r.word("WINDOWSTATE");
+    Qt::WindowState ws = Qt::WindowNoState;
+    if (state == "Maximized")
+      ws = Qt::WindowMaximized;
+    else if (state == "FullScreen")
+      ws = Qt::WindowFullScreen;
+    else if (state != "Normal" && !state.empty())
+      Bad("WINDOWSTATE", state, "none of Normal, Maximized, FullScreen");
+    const QString screenName = r.text("SCREEN").value_or(QString());
+    QMargins frame;
+    if (auto f = r.ints("FRAME")) {
+      if (f->size() != 4 ||
+          std::any_of(f->begin(), f->end(), [](int v) { return v < 0 || v > 1000; }))
+        Bad("FRAME", Ini.ReadString(Section, "FRAME", ""), "no four frame margins");
+      frame = QMargins((*f)[0], (*f)[1], (*f)[2], (*f)[3]);
+    }
+    QList<QRect> areas;
+    int preferred = -1;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+      areas.push_back(screens[i]->availableGeometry());
+      if (screens[i]->name() == screenName) preferred = i;
+      if (preferred < 0 && screens[i] == QGuiApplication::primaryScreen()) preferred = i;
+    }
+    const QRect fitted = FitToScreens(QRect((*g)[0], (*g)[1], (*g)[2], (*g)[3]).marginsAdded(frame),
+                                      areas, preferred)
+                             .marginsRemoved(frame);
+    if (!fitted.isValid())
+      Bad("FRAME", Ini.ReadString(Section, "FRAME", ""), "larger than the screen");
+    Window->setGeometry(fitted);
+    Window->setWindowState((Window->windowState() &
+                            ~(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) |
+                           ws);
+    return true;
+  } catch (const st::EStateValue& e) {
+    Report.push_back({QString(), QString::fromLatin1(Window->metaObject()->className()),
+                      NotKept::Unparsable, QString::fromStdString(e.Message())});
+    return false;
+  }
+}
+
+}  // namespace Tenax::detail
