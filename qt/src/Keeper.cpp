@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <csignal>
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "UserList.h"
 #include "WidgetState.h"
@@ -124,6 +126,8 @@ struct Keeper::Impl : QObject {
   detail::UserList users;
   QTimer changeTimer;
   bool restoring = false;
+  // Rich texts whose last restore missed their side file (see SaveContext::keepPrevious).
+  std::set<std::string> missedSideFiles;
   bool watching = false;
   bool signalsOn = false;
   QList<Diagnostic> lastSkipped;
@@ -206,7 +210,10 @@ struct Keeper::Impl : QObject {
       } catch (const EIniFileDamaged&) {
         // Too large to be ours: replaced whole below.
       }
-      detail::SaveContext ctx{ini.FileName(), name, {}, {}, {}, {}, {}};
+      detail::SaveContext ctx;
+      ctx.stateFile = ini.FileName();
+      ctx.root = name;
+      ctx.keepPrevious = missedSideFiles;
       // Claims end with the save, committed or not; a save cut short leaves its claimed files
       // recorded, and the next save removes them.
       struct EndClaims {
@@ -230,6 +237,7 @@ struct Keeper::Impl : QObject {
       try {
         // The side files replaced go in the instant the state file naming others is committed.
         st::PrepareCommit(ini, ctx.stateFile, name, ctx.seen, ctx.written, ctx.replaced);
+        ini.SetLockWait(ctx.waitLeftMs());
         ini.UpdateFile();
       } catch (...) {
         ini.Discard();
@@ -252,22 +260,45 @@ struct Keeper::Impl : QObject {
     const detail::Walk w = WalkNow();
     restoring = true;
     bool ok = true;
-    try {
-      TIniFile ini(users.StateFile());
+    const std::string file = users.StateFile();
+    // Every widget comes from one save: an attempt that met a side file another process's save
+    // superseded, or a state file replaced while side files were read, starts again; the last
+    // attempt holds off commits in the folder while it reads.
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+      detail::RestoreAttempt state;
+      state.last = attempt == kAttempts;
+      std::optional<TIniReadLock> hold;
+      if (state.last) hold.emplace(file, 2000);
+      const qsizetype reported = lastSkipped.size();
       try {
-        ini.Open();
-      } catch (const EIniFileDamaged& e) {
-        throw Exception(e.Message());
+        TIniFile ini(file);
+        try {
+          ini.Open();
+        } catch (const EIniFileDamaged& e) {
+          throw Exception(e.Message());
+        }
+        if (ini.ReadBool(name, "SAVED", false)) {
+          if (window->isWindow()) ok = detail::RestoreWindowGeometry(window, ini, name, lastSkipped);
+          ok = detail::RestoreKept(ini, w, lastSkipped, LooksKept(), &state) && ok;
+          if (state.sideFileRead && ini.ChangedOnDisk()) {
+            if (!state.last) throw detail::StateReplaced{};
+            throw Exception(file + " changed while it was read: its rich text may belong to "
+                                   "another save");
+          }
+        }
+        ini.Discard();
+      } catch (const detail::StateReplaced&) {
+        lastSkipped.resize(reported);
+        ok = true;
+        continue;
+      } catch (const Exception& e) {
+        ok = false;
+        lastSkipped.push_back({QString(), QString::fromLatin1(window->metaObject()->className()),
+                               NotKept::Failed, QString::fromStdString(e.Detail())});
       }
-      if (ini.ReadBool(name, "SAVED", false)) {
-        if (window->isWindow()) ok = detail::RestoreWindowGeometry(window, ini, name, lastSkipped);
-        ok = detail::RestoreKept(ini, w, lastSkipped, LooksKept()) && ok;
-      }
-      ini.Discard();
-    } catch (const Exception& e) {
-      ok = false;
-      lastSkipped.push_back({QString(), QString::fromLatin1(window->metaObject()->className()),
-                             NotKept::Failed, QString::fromStdString(e.Detail())});
+      missedSideFiles = std::move(state.missed);
+      break;
     }
     restoring = false;
     return ok;

@@ -1,4 +1,7 @@
 // Writing and reading the kept widgets' sections of the state file.
+#include <QTextDocument>
+#include <QTextEdit>
+
 #include "Kinds.h"
 #include "state/SideFiles.h"
 
@@ -33,13 +36,14 @@ bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnost
       ok = false;
       Report.push_back({QString::fromUtf8(k.path().data(), static_cast<qsizetype>(k.path().size())),
                         QString::fromLatin1(k.object->metaObject()->className()), NotKept::Failed,
-                        QString::fromStdString(e.Message())});
+                        QString::fromStdString(e.Detail())});
     }
   }
   return ok;
 }
 
-bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const Looks& L) {
+bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const Looks& L,
+                 RestoreAttempt* Attempt) {
   bool ok = true;
   for (const Kept& k : W.kept) {
     const auto report = [&](NotKept why, const std::string& detail) {
@@ -59,12 +63,20 @@ bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const 
       const Apply apply = k.kind->read(Reader{Ini, k.section}, k.object);
       auto* widget = qobject_cast<QWidget*>(k.object);
       const Apply looks = widget && L.any() ? ReadLooks(Ini, k.section, widget, L) : Apply();
+      if (k.kind->save == nullptr && Attempt && !Ini.ReadString(k.section, st::SaveFileKey, "").empty())
+        Attempt->sideFileRead = true;
       if (apply) apply();
       if (looks) looks();
     } catch (const st::EStateValue& e) {
       report(NotKept::Unparsable, e.Message());
+    } catch (const EFOpenError& e) {
+      // A side file gone: superseded by another process's save since the state file was read.
+      if (Attempt && !Attempt->last) throw StateReplaced{};
+      if (Attempt) Attempt->missed.insert(k.section);
+      if (auto* text = qobject_cast<QTextEdit*>(k.object)) text->document()->setModified(false);
+      report(NotKept::Failed, e.Detail());
     } catch (const Exception& e) {
-      report(NotKept::Failed, e.Message());
+      report(NotKept::Failed, e.Detail());
     }
   }
   return ok;

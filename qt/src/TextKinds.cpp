@@ -10,26 +10,41 @@
 
 namespace Tenax::detail {
 
-// How long claiming a side file waits for another process's commit: as long as a state
-// file's own commit.
-constexpr int kClaimLockWaitMs = 10000;
-
 void SaveRichText(const Writer& w, QObject* o, SaveContext& ctx, const Kept& k) {
   auto* e = static_cast<QTextEdit*>(o);
   const auto before = ctx.previousSideFiles.find(k.section);
   const std::string previous =
       before == ctx.previousSideFiles.end() ? std::string() : before->second;
+  if (!previous.empty() && ctx.keepPrevious.count(k.section) && !e->document()->isModified()) {
+    w.word(st::SaveFileKey, previous);
+    st::RecordWrittenSideFile(w.ini, ctx.root, previous);
+    return;
+  }
   // A save is one unit with its side files: the text goes to a new file under a claimed name,
   // and the one the state file named before goes once the state file is committed.
+  const std::size_t replaced = ctx.replaced.size();
   st::RecordReplacedSideFile(w.ini, ctx.stateFile, ctx.root, previous, ctx.replaced);
-  const std::string file = st::ClaimSideFile(w.ini, ctx.stateFile, ctx.root, std::string(k.path()),
-                                             previous, kClaimLockWaitMs);
-  ctx.claimed.push_back(st::SideFilePath(file));
-  // A file that cannot be written stays claimed, with its record, until the next save.
-  richtext::WriteSideFile(st::SideFilePath(file), richtext::WriteRtf(*e->document()));
-  w.word(st::SaveFileKey, file);
-  st::RecordWrittenSideFile(w.ini, ctx.root, file);
-  ctx.written[k.section] = file;
+  try {
+    const std::string file = st::ClaimSideFile(w.ini, ctx.stateFile, ctx.root,
+                                               std::string(k.path()), previous, ctx.waitLeftMs());
+    ctx.claimed.push_back(st::SideFilePath(file));
+    // A file that cannot be written stays claimed, with its record, until the next save.
+    richtext::WriteSideFile(st::SideFilePath(file), richtext::WriteRtf(*e->document()));
+    w.word(st::SaveFileKey, file);
+    st::RecordWrittenSideFile(w.ini, ctx.root, file);
+    ctx.written[k.section] = file;
+  } catch (const Exception&) {
+    // Never worse than the last save (a full disk takes the new text only): the widget keeps
+    // the side file it had, named as before, and it is not removed.
+    if (!previous.empty()) {
+      if (ctx.replaced.size() > replaced) {
+        ctx.replaced.resize(replaced);
+        st::RecordWrittenSideFile(w.ini, ctx.root, previous);
+      }
+      w.word(st::SaveFileKey, previous);
+    }
+    throw;
+  }
 }
 
 Apply ReadRichText(const Reader& r, QObject* o) {

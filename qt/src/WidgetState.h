@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -60,6 +61,18 @@ struct SaveContext {
   std::vector<tenax::state::TRemoval> replaced;  // side files to remove once committed
   std::map<std::string, std::string> written;    // section -> side file this save wrote
   tenax::state::TRecordsSeen seen;  // the records the state file held when the save began
+  // Rich texts whose restore missed their side file and that are unchanged since: they keep
+  // the side file the state file names, never replaced by what the widget shows instead.
+  std::set<std::string> keepPrevious;
+  // Every wait of one save for another process's commit (claims and the state file's commit)
+  // comes out of one budget, so that a folder held elsewhere holds the save up about 2 s.
+  std::chrono::steady_clock::time_point waitUntil =
+      std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int waitLeftMs() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        waitUntil - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+  }
 };
 
 // Before the state file is emptied: the side files the kept rich texts named.
@@ -69,9 +82,19 @@ void RememberSideFiles(TIniFile& Ini, const Walk& W, SaveContext& Context);
 // go on; false when one failed.
 bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnostic>& Report,
               const Looks& L = {});
+// One attempt of a restore that must come from one save whole: a side file gone since the state
+// file was read (another process's save superseded it) ends an attempt that is not the last
+// with StateReplaced, and the caller starts again.
+struct RestoreAttempt {
+  bool last = true;
+  bool sideFileRead = false;  // set when a side file was read: the state file must not change
+  std::set<std::string> missed;  // sections of rich texts whose side file the last attempt missed
+};
+struct StateReplaced {};
 // Reads every kept widget's section back. A value whose kind changed or that does not read is
 // skipped whole and reported; false when one was.
-bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const Looks& L = {});
+bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const Looks& L = {},
+                 RestoreAttempt* Attempt = nullptr);
 // Calls Changed whenever a kept widget's value changes (the connections live as long as
 // Context and the widgets).
 void WatchKept(const Walk& W, QObject* Context, const std::function<void()>& Changed);

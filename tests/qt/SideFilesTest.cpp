@@ -1,7 +1,12 @@
 // Rich texts' side files under the keeper: one unit with the state file that names them, and
 // read only from the state file's folder.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QLineEdit>
 #include <QTextEdit>
 #include <QWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -83,6 +88,137 @@ TEST_F(KeeperTest, SideFilesOutsideTheStateFolderAreNeverRead) {
     EXPECT_EQ(f.text->toPlainText(), "as it was") << outside;
     EXPECT_EQ(Lines(k.diagnostics()), QStringList({"unparsable: notes"})) << outside;
   }
+}
+
+// A form whose line edit is restored before its rich text: the line edit's change is where a
+// test lets another process save in the middle of a restore.
+struct TitledForm {
+  QWidget w;
+  QLineEdit* title = new QLineEdit(&w);
+  QTextEdit* text = new QTextEdit(&w);
+  TitledForm() {
+    title->setObjectName("title");
+    text->setObjectName("notes");
+  }
+  void show(int g) {
+    title->setText(QString("gen %1").arg(g));
+    text->setPlainText(QString("gen %1 rich").arg(g));
+  }
+};
+
+// The child: one save of generation <g> into <dir> ("<g>:<dir>"); exits 0 when it was saved, 3
+// when it was not.
+TEST(KeeperChild, SaveOnce) {
+  const char* value = getenv("TENAX_KEEPER_SAVE_ONCE");
+  if (!value) GTEST_SKIP();
+  const std::string spec = value;
+  const size_t colon = spec.find(':');
+  Tenax::KeeperOptions o;
+  o.directory = QString::fromStdString(spec.substr(colon + 1));
+  o.handleSignals = false;
+  o.autoSave = false;
+  TitledForm f;
+  Tenax::Keeper k(&f.w, "app", o);
+  f.show(std::stoi(spec.substr(0, colon)));
+  exit(k.save() ? 0 : 3);
+}
+
+// A restore that another process's save overtakes between the state file and the side file
+// (which that save supersedes and removes) starts again and restores one save whole. When every
+// attempt is overtaken, the last one holds off commits in the folder while it reads: that
+// other save waits, fails, and the restore is still whole.
+TEST_F(KeeperTest, ARestoreOvertakenByAnotherProcessesSaveStartsAgain) {
+  struct Case {
+    int overtaken, restored, lastChildExit;
+  };
+  for (const Case c : {Case{1, 2, 0}, Case{3, 3, 3}}) {
+    {
+      TitledForm f;
+      Tenax::Keeper k(&f.w, "app", Options());
+      f.show(1);
+      ASSERT_TRUE(k.save());
+    }
+    TitledForm f;
+    int saves = 0, lastExit = -1;
+    QObject::connect(f.title, &QLineEdit::textChanged, [&] {
+      if (saves == c.overtaken) return;
+      ++saves;
+      lastExit = RunChildTest("KeeperChild.SaveOnce", "TENAX_KEEPER_SAVE_ONCE",
+                              std::to_string(saves + 1) + ":" + Dir.Path().string());
+    });
+    Tenax::Keeper k(&f.w, "app", Options());
+    EXPECT_EQ(saves, c.overtaken);
+    EXPECT_EQ(lastExit, c.lastChildExit) << "overtaken " << c.overtaken;
+    EXPECT_EQ(f.title->text(), QString("gen %1").arg(c.restored));
+    EXPECT_EQ(f.text->toPlainText(), QString("gen %1 rich").arg(c.restored));
+    EXPECT_EQ(Lines(k.diagnostics()), QStringList());
+  }
+}
+
+// A rich text whose side file cannot be written (a disk with room for the state file only)
+// costs that widget its new text only: it keeps its previous side file, whole.
+TEST_F(KeeperTest, ARichTextThatCannotBeWrittenKeepsItsPreviousSideFile) {
+  {
+    TitledForm f;
+    Tenax::Keeper k(&f.w, "app", Options());
+    f.show(1);
+    ASSERT_TRUE(k.save());
+  }
+  {
+    TitledForm f;
+    Tenax::Keeper k(&f.w, "app", Options());
+    f.show(2);
+    f.text->setPlainText(QString(256 * 1024, u'x'));
+    // The limit leaves room for the state file but not for the rich text.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto handler = signal(SIGXFSZ, SIG_IGN);
+    const rlimit low{std::filesystem::file_size(Dir.Path() / "app.ini") + 16384, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    const bool saved = k.save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, handler);
+    EXPECT_FALSE(saved);
+    const QStringList failures = Lines(k.diagnostics()).filter("failed");
+    ASSERT_EQ(failures, QStringList({"failed: notes"}));
+    EXPECT_TRUE(k.diagnostics().last().detail.contains(".rtf (File too large)"))
+        << k.diagnostics().last().detail.toStdString();
+  }
+  TitledForm f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  EXPECT_EQ(f.title->text(), "gen 2");
+  EXPECT_EQ(f.text->toPlainText(), "gen 1 rich");
+  // The next save removes the file the failed one claimed.
+  ASSERT_TRUE(k.save());
+  EXPECT_EQ(RtfFiles(Dir.Path()), 1);
+}
+
+// A restore that missed a side file (moved away for a while) does not let the next save replace
+// it with what the widget shows instead: once the file is back, its text is too.
+TEST_F(KeeperTest, ASideFileMissedAtRestoreIsNotOverwrittenByTheNextSave) {
+  {
+    TitledForm f;
+    Tenax::Keeper k(&f.w, "app", Options());
+    f.show(1);
+    ASSERT_TRUE(k.save());
+  }
+  std::filesystem::path side;
+  for (const auto& e : std::filesystem::directory_iterator(Dir.Path()))
+    if (e.path().extension() == ".rtf") side = e.path();
+  std::filesystem::rename(side, Dir.Path() / "away");
+  {
+    TitledForm f;
+    Tenax::Keeper k(&f.w, "app", Options());
+    EXPECT_EQ(Lines(k.diagnostics()).filter("failed"), QStringList({"failed: notes"}));
+    EXPECT_TRUE(k.diagnostics().last().detail.contains("(No such file or directory)"));
+    f.title->setText("gen 2");
+    EXPECT_TRUE(k.save());
+  }
+  std::filesystem::rename(Dir.Path() / "away", side);
+  TitledForm f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  EXPECT_EQ(f.title->text(), "gen 2");
+  EXPECT_EQ(f.text->toPlainText(), "gen 1 rich");
 }
 
 }  // namespace
