@@ -219,8 +219,8 @@ std::string ClaimSideFile(TIniFile& Ini, const std::string& IniFileName, const s
     // Recorded on disk before anything is written into it: a save cut short from here on
     // leaves a claim that the next save finds, and it removes the file. Until then the file
     // keeps the name from being claimed by anyone else.
+    TIniFile record(Ini.FileName());
     try {
-      TIniFile record(Ini.FileName());
       record.SetLockWait(LockWaitMs);
       // Written whole: an older record of this name (its removal) must not lend it its keys.
       record.EraseSection(reservation);
@@ -228,6 +228,8 @@ std::string ClaimSideFile(TIniFile& Ini, const std::string& IniFileName, const s
       record.WriteString(reservation, "PID", OwnMark());
       record.UpdateFile();
     } catch (...) {
+      // Given up: the accessor must not try the commit again (and wait again) as it goes.
+      record.Discard();
       std::error_code ec;
       std::filesystem::remove(path, ec);
       throw;

@@ -74,6 +74,8 @@ int UserList::IndexOf(const QString& Name) const {
 bool UserList::Store(st::TMasterRecord Record, QString* Error) {
   try {
     TIniFile ini(MasterFile());
+    // A master file held by another process holds this up as long as a save, no longer.
+    ini.SetLockWait(2000);
     // Lines beyond the new counts are dropped with the sections, so a shorter list leaves none.
     ini.EraseSection(FName + "\\USERINIFILENAMES");
     ini.EraseSection(FName + "\\USERNAMES");
