@@ -71,7 +71,7 @@ std::string TTenaxPanel::OwnSideFileKey(const std::string& Section) const {
 }
 
 void TTenaxPanel::RememberSideFile(TIniFile& Ini, const std::string& Section) {
-  std::string file = Ini.ReadString(Section, st::SaveFileKey, "");
+  std::string file = st::ReadSaveFile(Ini, Section, Ini.FileName());
   if (file.empty())
     if (const auto own = FOwnSideFiles.find(OwnSideFileKey(Section)); own != FOwnSideFiles.end())
       file = own->second;
@@ -147,7 +147,7 @@ void TTenaxPanel::WriteSideFile(const std::string& Root, const std::string& Sect
 
 void TTenaxPanel::ReadSideFile(const std::string& Section, TRichEdit& Edit) {
   Edit.Lines().Clear();
-  const std::string file = FIniFile->ReadString(Section, st::SaveFileKey, "");
+  const std::string file = st::ReadSaveFile(*FIniFile, Section, FIniFile->FileName());
   if (file.empty()) return;
   // A state file names side files in its own folder only; any other file (an edited state
   // file naming /etc/passwd or ../x) is never read, nor copied by the next save.

@@ -1,6 +1,7 @@
 #include "state/SideFiles.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -100,6 +101,31 @@ std::string ClaimText(const std::string& mark, const std::string& stateFile) {
   return "tenax side-file claim " + mark + " " + stateFile + "\n";
 }
 
+// Creates Path holding Text; EEXIST when the name is taken, another errno value when it cannot.
+// The file is born with its text where the system allows (made unnamed in the folder, written,
+// then linked under the name): a process killed at any moment leaves no empty file of a side
+// file's name, which no later save could tell from a claim being made.
+int CreateWithText(const std::string& Path, const std::string& Text) {
+  const std::string folder(DirectoryPart(Path));
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    const bool written = write(fd, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int linked = written ? linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Path.c_str(),
+                                        AT_SYMLINK_FOLLOW)
+                               : -1;
+    const int error = linked == 0 ? 0 : written ? errno : (errno ? errno : EIO);
+    close(fd);
+    // No /proc, or a file system that cannot link such a file: created in place below.
+    if (linked == 0 || error == EEXIST || !written) return error;
+    if (error != ENOENT && error != EPERM && error != EOPNOTSUPP && error != EXDEV) return error;
+  }
+  FILE* claim = fopen(Path.c_str(), "wx");
+  if (!claim) return errno;
+  const bool ok = fputs(Text.c_str(), claim) >= 0;
+  return fclose(claim) == 0 && ok ? 0 : EIO;
+}
+
 }  // namespace
 
 // --- names ---
@@ -156,6 +182,17 @@ bool IsSideFileName(const std::string& SaveFile, const std::string& IniFileName)
   return true;
 }
 
+std::string LocalSideFileName(const std::string& SaveFile, const std::string& IniFileName) {
+  if (SaveFile.empty() || InSideFileFolder(SaveFile, IniFileName)) return SaveFile;
+  std::string local = SideFilePrefix(IniFileName);
+  local += FileNamePart(SaveFile);
+  return IsSideFileName(local, IniFileName) ? local : SaveFile;
+}
+
+std::string ReadSaveFile(TIniFile& Ini, const std::string& Section, const std::string& IniFileName) {
+  return LocalSideFileName(Ini.ReadString(Section, SaveFileKey, ""), IniFileName);
+}
+
 std::string MakeSideFileName(TIniFile& Ini, const std::string& IniFileName, const std::string& Root,
                              const std::string& ControlName, const std::string& Previous) {
   const TNaming n = Naming(IniFileName, Root, ControlName);
@@ -209,13 +246,10 @@ std::string ClaimSideFile(TIniFile& Ini, const std::string& IniFileName, const s
     if (candidate == Previous || Ini.ReadBool(reservation, "SAVED", false)) continue;
     const std::string path = SideFilePath(candidate);
     // Created exclusively: a name another process or state file holds is never taken.
-    FILE* claim = fopen(path.c_str(), "wx");
-    if (!claim) {
-      if (errno == EEXIST) continue;
-      throw EFCreateError(candidate, errno);
+    if (const int error = CreateWithText(path, ClaimText(OwnMark(), ExpandIniFileName(Ini.FileName())))) {
+      if (error == EEXIST) continue;
+      throw EFCreateError(candidate, error);
     }
-    fputs(ClaimText(OwnMark(), ExpandIniFileName(Ini.FileName())).c_str(), claim);
-    fclose(claim);
     // Recorded on disk before anything is written into it: a save cut short from here on
     // leaves a claim that the next save finds, and it removes the file. Until then the file
     // keeps the name from being claimed by anyone else.
@@ -287,8 +321,10 @@ TAbandoned FindAbandonedSideFiles(TIniFile& Ini, const std::string& IniFileName,
   std::vector<std::string> records;
   for (int i = 0; i < sections.Count(); ++i) {
     std::string section = sections.Get(i);
-    if (std::string f = Ini.ReadString(section, SaveFileKey, ""); !f.empty())
+    if (std::string f = Ini.ReadString(section, SaveFileKey, ""); !f.empty()) {
+      named.insert(LocalSideFileName(f, IniFileName));
       named.insert(std::move(f));
+    }
     if (Ini.ValueExists(section, "PID")) records.push_back(std::move(section));
   }
   const std::string head = Root + "\\";
@@ -400,7 +436,7 @@ void PrepareCommit(TIniFile& Ini, const std::string& IniFileName, const std::str
         Ini.WriteString(section, "FILE", file);
     }
     for (const auto& [section, file] : Written) {
-      const std::string theirs = Disk.ReadString(section, SaveFileKey, "");
+      const std::string theirs = ReadSaveFile(Disk, section, IniFileName);
       if (theirs.empty() || theirs == file ||
           std::any_of(Replaced.begin(), Replaced.end(),
                       [&](const TRemoval& r) { return r.Name == theirs; }))

@@ -43,6 +43,14 @@ bool InSideFileFolder(const std::string& SaveFile, const std::string& IniFileNam
 // True when SaveFile is one of the names the state file IniFileName gives its side files
 // (the prefix, the stem, a number, ".rtf").
 bool IsSideFileName(const std::string& SaveFile, const std::string& IniFileName);
+// The side file a SAVEFILE value names now. A folder moved or copied whole (a new home folder,
+// a restored backup, a folder synced from another machine) leaves full names of the old folder
+// in its state file: a name outside the state file's folder whose file name is one of the state
+// file's own side-file names stands for the file of that name beside the state file. Anything
+// else is returned as it is (and refused where it is read).
+std::string LocalSideFileName(const std::string& SaveFile, const std::string& IniFileName);
+// SAVEFILE of Section, as LocalSideFileName gives it; "" when there is none.
+std::string ReadSaveFile(TIniFile& Ini, const std::string& Section, const std::string& IniFileName);
 
 // Side-file names of the rich text ControlName under root section Root: the prefix, the stem,
 // a number and ".rtf", the number counting up from a base made of the first and last

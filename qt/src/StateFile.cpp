@@ -16,7 +16,7 @@ constexpr const char* kKindKey = "KIND";
 void RememberSideFiles(TIniFile& Ini, const Walk& W, SaveContext& Context) {
   for (const Kept& k : W.kept)
     if (k.kind->save == nullptr)
-      Context.previousSideFiles[k.section] = Ini.ReadString(k.section, st::SaveFileKey, "");
+      Context.previousSideFiles[k.section] = st::ReadSaveFile(Ini, k.section, Context.stateFile);
 }
 
 bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnostic>& Report,

@@ -49,7 +49,7 @@ void SaveRichText(const Writer& w, QObject* o, SaveContext& ctx, const Kept& k) 
 
 Apply ReadRichText(const Reader& r, QObject* o) {
   auto* e = static_cast<QTextEdit*>(o);
-  const std::string file = r.word(st::SaveFileKey);
+  const std::string file = st::ReadSaveFile(r.ini, r.s, r.ini.FileName());
   if (file.empty()) return {};
   // A state file names side files in its own folder only; any other file (an edited state
   // file naming /etc/passwd or ../x) is never read.

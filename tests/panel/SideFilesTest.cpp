@@ -36,8 +36,8 @@ TEST_F(SideFiles, OnlyFilesInTheStateFoldersAreRead) {
   auto* rich = Add<TRichEdit>(panel, "RichEdit1");
   WriteAll(dir.Path() / "secret.txt", "secret");
   std::filesystem::create_directories(dir.Path() / "sub");
-  WriteAll(dir.Path() / "sub" / "Tenax104.rtf", "secret");
-  const std::string outside[] = {"/etc/passwd", "../x.rtf", dir.File("sub/Tenax104.rtf"),
+  WriteAll(dir.Path() / "sub" / "Other104.rtf", "secret");
+  const std::string outside[] = {"/etc/passwd", "../x.rtf", dir.File("sub/Other104.rtf"),
                                  dir.File("sub/../../secret.txt")};
   panel->SetraiseExceptions(false);
   for (const std::string& file : outside) {
@@ -55,6 +55,40 @@ TEST_F(SideFiles, OnlyFilesInTheStateFoldersAreRead) {
   SetStateFile("[Form1]\nSAVED=1\n[Form1\\RichEdit1]\nSAVED=1\nSAVEFILE=Tenax104.rtf\n");
   EXPECT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
   EXPECT_EQ(rich->Lines().Text(), "plain words\n");
+}
+
+// A state folder moved or copied whole (a new home folder, a restored backup, a folder synced
+// from another machine) keeps everything: the full side-file names of the old folder stand for
+// the files beside the state file now, and the next saves replace them, leaving none behind.
+// Only the state file's own side-file names are taken so; the file of another folder is never
+// read.
+TEST_F(SideFiles, AMovedStateFolderKeepsItsRichText) {
+  auto* rich = Add<TRichEdit>(panel, "RichEdit1");
+  auto* edit = Add<TEdit>(panel, "Edit1");
+  const auto before = dir.Path() / "before", after = dir.Path() / "after";
+  std::filesystem::create_directories(before);
+  SetWindowsDirectory(before.string());
+  rich->Lines().SetText("rich words");
+  edit->SetText("kept");
+  ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
+  std::filesystem::rename(before, after);
+  // What is left where the folder was is not read.
+  std::filesystem::create_directories(before);
+  WriteAll(before / "Tenax104.rtf", "not yours");
+  SetWindowsDirectory(after.string());
+  rich->Lines().Clear();
+  edit->SetText("");
+  ASSERT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
+  EXPECT_EQ(rich->Lines().Text(), "rich words\n");
+  EXPECT_EQ(edit->Text(), "kept");
+  rich->Lines().SetText("new words");
+  ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
+  ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
+  EXPECT_EQ(RtfFiles(after), 1);
+  rich->Lines().Clear();
+  ASSERT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
+  EXPECT_EQ(rich->Lines().Text(), "new words\n");
+  EXPECT_EQ(ReadAll(before / "Tenax104.rtf"), "not yours");
 }
 
 // A relative state file name counts from the per-user folder, wherever the process started,

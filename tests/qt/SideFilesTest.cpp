@@ -193,6 +193,35 @@ TEST_F(KeeperTest, ARichTextThatCannotBeWrittenKeepsItsPreviousSideFile) {
   EXPECT_EQ(RtfFiles(Dir.Path()), 1);
 }
 
+// A folder moved whole keeps the rich text: full side-file names of the old folder stand for the
+// files beside the state file now, and the next save replaces them, leaving none behind.
+TEST_F(KeeperTest, AMovedStateFolderKeepsItsRichText) {
+  const auto before = Dir.Path() / "before", after = Dir.Path() / "after";
+  Tenax::KeeperOptions o = Options();
+  o.directory = QString::fromStdString(before.string());
+  {
+    TitledForm f;
+    Tenax::Keeper k(&f.w, "app", o);
+    f.show(1);
+    ASSERT_TRUE(k.save());
+  }
+  std::filesystem::rename(before, after);
+  o.directory = QString::fromStdString(after.string());
+  {
+    TitledForm f;
+    Tenax::Keeper k(&f.w, "app", o);
+    EXPECT_EQ(f.text->toPlainText(), "gen 1 rich");
+    EXPECT_EQ(Lines(k.diagnostics()).filter("failed"), QStringList());
+    f.show(2);
+    ASSERT_TRUE(k.save());
+    ASSERT_TRUE(k.save());
+  }
+  EXPECT_EQ(RtfFiles(after), 1);
+  TitledForm f;
+  Tenax::Keeper k(&f.w, "app", o);
+  EXPECT_EQ(f.text->toPlainText(), "gen 2 rich");
+}
+
 // A restore that missed a side file (moved away for a while) does not let the next save replace
 // it with what the widget shows instead: once the file is back, its text is too.
 TEST_F(KeeperTest, ASideFileMissedAtRestoreIsNotOverwrittenByTheNextSave) {
