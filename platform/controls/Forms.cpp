@@ -336,10 +336,27 @@ void TApplication::Terminate() {
 void TApplication::HandleException(const std::exception& E) { ShowException(E); }
 
 void TApplication::ShowException(const std::exception& E) {
+  // A process on its way out (a closed main window, "Finished", a stop signal from a session
+  // manager) has no one left to click OK: a modal box there would keep it from ever exiting.
+  if (Terminating()) {
+    std::fprintf(stderr, "%s\n", E.what());
+    std::fflush(stderr);
+    return;
+  }
   MessageDlg(E.what(), mtError, {mbOK});
 }
 
-void TApplication::Teardown() { DestroyComponents(); }
+void TApplication::Teardown() {
+  const bool outer = !FTearingDown;
+  FTearingDown = true;
+  try {
+    DestroyComponents();
+  } catch (...) {
+    if (outer) FTearingDown = false;
+    throw;
+  }
+  if (outer) FTearingDown = false;
+}
 
 void TApplication::FormDestroyed(TCustomForm* Form) {
   if (FMainForm == Form) FMainForm = nullptr;
