@@ -82,7 +82,8 @@ void RichRestore(benchmark::State& state, bool Words) {
     if (!f.Panel().LoadConfig()) state.SkipWithError(f.Panel().ErrorDetail().c_str());
     Application->ProcessMessages();
   }
-  if (f.Rich().Lines().Text().size() != bytes + 1) state.SkipWithError("the text did not come back");
+  if (f.Rich().Lines().Text().size() != bytes + 1)
+    state.SkipWithError("the text did not come back");
   state.counters["KB"] = static_cast<double>(state.range(0));
 }
 
@@ -148,11 +149,7 @@ BENCHMARK(BM_MemoLinesRestore)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
-BENCHMARK(BM_MemoQtFloor)
-    ->Arg(990000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_MemoQtFloor)->Arg(990000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Keeps each run's time for the bounds below.
 class BoundReporter : public benchmark::ConsoleReporter {
