@@ -151,7 +151,8 @@ BENCHMARK(BM_MemoLinesRestore)
     ->Iterations(3);
 BENCHMARK(BM_MemoQtFloor)->Arg(990000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Keeps each run's time for the bounds below.
+// Keeps each run's CPU time for the bounds below: on a shared machine the wall time of a run
+// swings with the load, its CPU time much less.
 class BoundReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& Runs) override {
@@ -159,7 +160,7 @@ class BoundReporter : public benchmark::ConsoleReporter {
     for (const Run& r : Runs)
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)
         FMs[r.run_name.function_name + "/" + r.run_name.args] =
-            r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+            r.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
             benchmark::GetTimeUnitMultiplier(r.time_unit);
   }
   // The bounds: a time, a growth (linear is 4x per step, quadratic 16x) and the memo's restore
@@ -181,14 +182,14 @@ class BoundReporter : public benchmark::ConsoleReporter {
                       floor = "BM_MemoQtFloor/", its = "";
     std::printf("\n");
     if (ms(rich + "640") >= 0) {
-      check("rich edit, one 640 KB run without a blank: ms", ms(rich + "640"), 1000, "");
+      check("rich edit, one 640 KB run without a blank: CPU ms", ms(rich + "640"), 1000, "");
       check("  growth 160 KB -> 640 KB (linear 4x)", ms(rich + "640") / ms(rich + "160"), 6, "x");
     }
     if (ms("BM_RichWordsRestore/640") >= 0)
-      check("rich edit, one 640 KB paragraph of words: ms", ms("BM_RichWordsRestore/640"), 1000,
+      check("rich edit, one 640 KB paragraph of words: CPU ms", ms("BM_RichWordsRestore/640"), 1000,
             "");
     if (ms(memo + "990000" + its) >= 0) {
-      std::printf("%-58s %9.1f\n", "memo of 990,000 lines: ms", ms(memo + "990000" + its));
+      std::printf("%-58s %9.1f\n", "memo of 990,000 lines: CPU ms", ms(memo + "990000" + its));
       check("  growth 247,500 -> 990,000 lines (linear 4x)",
             ms(memo + "990000" + its) / ms(memo + "247500" + its), 6, "x");
       if (ms(floor + "990000" + its) >= 0)
