@@ -1,6 +1,7 @@
 #include "editfields/TextRules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <optional>
 
@@ -244,4 +245,83 @@ std::int32_t TextAsInteger(const std::string& Text) {
 
 std::string IntegerText(std::int32_t Value) {
   return FloatToStrF(Value, ffFixed, 18, 0);
+}
+
+namespace {
+// The amount of a text IsValidCurrency accepts: its symbol, groups and parentheses taken away.
+double CurrencyValue(const std::string& S) {
+  const TFormatSettings& Fs = FormatSettings;
+  std::string T = TrimBlanks(S);
+  bool Negative = false;
+  if (!T.empty() && T[0] == '(') {
+    Negative = true;
+    T = T.substr(1, T.size() - 2);
+  }
+  if (!Fs.CurrencyString.empty())
+    if (const std::size_t At = T.find(Fs.CurrencyString); At != std::string::npos)
+      T.erase(At, Fs.CurrencyString.size());
+  T = TrimBlanks(T);
+  if (!T.empty() && IsSign(T.back())) {
+    Negative = Negative != (T.back() == '-');
+    T.pop_back();
+  } else if (!T.empty() && IsSign(T[0])) {
+    Negative = Negative != (T[0] == '-');
+    T.erase(0, 1);
+  }
+  if (!Fs.ThousandSeparator.empty())
+    for (std::size_t P; (P = T.find(Fs.ThousandSeparator)) != std::string::npos;)
+      T.erase(P, Fs.ThousandSeparator.size());
+  const double Value = StrToFloat(T);
+  return Negative ? -Value : Value;
+}
+}  // namespace
+
+std::optional<double> TypedTextValue(TRestrictType Type, const std::string& Text) {
+  if (TrimBlanks(Text).empty() || !IsValidTypedText(Type, Text, "", false)) return std::nullopt;
+  try {
+    switch (Type) {
+      case rtFloat:
+        return StrToFloat(Text);
+      case rtCurrency:
+        return CurrencyValue(Text);
+      case rtDate:
+        return StrToDate(Text);
+      case rtTime:
+        return StrToTime(Text);
+      case rtDateTime:
+        return StrToDateTime(Text);
+      default:
+        return std::nullopt;
+    }
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
+std::string TypedValueText(TRestrictType Type, double Value) {
+  switch (Type) {
+    case rtFloat:
+    case rtCurrency: {
+      // The shortest digits that read back as the same value, with the locale's separator.
+      char Buffer[64];
+      const auto [End, Error] = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
+      std::string Digits(Buffer, Error == std::errc() ? End : Buffer);
+      const std::size_t Point = Digits.find('.');
+      if (Type == rtCurrency && Digits.find('e') == std::string::npos) {
+        const std::size_t Have = Point == std::string::npos ? 0 : Digits.size() - Point - 1;
+        const auto Want = static_cast<std::size_t>(std::max(0, FormatSettings.CurrencyDecimals));
+        if (Have < Want)
+          Digits += (Point == std::string::npos ? "." : "") + std::string(Want - Have, '0');
+      }
+      if (const std::size_t At = Digits.find('.'); At != std::string::npos)
+        Digits.replace(At, 1, FormatSettings.DecimalSeparator);
+      return Digits;
+    }
+    case rtDate:
+      return DateToStr(Value);
+    case rtTime:
+      return TimeToStr(Value);
+    default:
+      return DateTimeToStr(Value);
+  }
 }

@@ -4,6 +4,7 @@
 /// leaves it. Plain functions over the type, the text and the field's options, so that every
 /// field that restricts a text to a type checks it with this one code.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 /// The value type of a field; one byte, in this order.
@@ -47,3 +48,14 @@ bool IsBooleanWord(const std::string& S, const std::string& DisplayValues);
 std::int32_t TextAsInteger(const std::string& Text);
 /// An integer as the field writes it: digits and a leading "-", no grouping, no separator.
 std::string IntegerText(std::int32_t Value);
+
+/// The value a text of a number, date or time type stands for in the current locale
+/// (FormatSettings): a number for rtFloat and rtCurrency (a currency symbol, digit groups and
+/// parentheses allowed, as IsValidCurrency allows them), a TDateTime for rtDate, rtTime and
+/// rtDateTime. Nothing for other types and for a text that is no valid value of the type.
+std::optional<double> TypedTextValue(TRestrictType Type, const std::string& Text);
+/// The value as a text of the type in the current locale, which TypedTextValue reads back as the
+/// same value: a number with the locale's decimal separator and every digit it needs (a currency
+/// amount with at least the locale's decimals, no symbol), a date by the short date format, a time
+/// by the time format (to the second), a date and time as DateTimeToStr writes it.
+std::string TypedValueText(TRestrictType Type, double Value);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "editfields/EditFields.h"
 
 namespace tenax::panel {
 
@@ -28,6 +29,7 @@ enum TKind : std::uint32_t {
   kCheckListBox = 1u << 14,
   kColorDialog = 1u << 15,
   kFontDialog = 1u << 16,
+  kTypedField = 1u << 17,
 };
 
 namespace detail {
@@ -45,7 +47,7 @@ inline std::uint32_t FindKinds(const TComponent& C) {
          KindIf<TMemo>(C, kMemo) | KindIf<TRichEdit>(C, kRichEdit) |
          KindIf<TStringGrid>(C, kStringGrid) | KindIf<TCustomListBox>(C, kListBox) |
          KindIf<TCheckListBox>(C, kCheckListBox) | KindIf<TColorDialog>(C, kColorDialog) |
-         KindIf<TFontDialog>(C, kFontDialog);
+         KindIf<TFontDialog>(C, kFontDialog) | KindIf<TEditFields>(C, kTypedField);
 }
 }  // namespace detail
 

@@ -5,6 +5,7 @@
 
 #include "panel/ControlKinds.h"
 #include "panel/TenaxPanel.h"
+#include "panel/TypedFields.h"
 #include "state/SideFiles.h"
 #include "state/StateRules.h"
 
@@ -244,6 +245,7 @@ void TTenaxPanel::WriteKindKeys(const std::string& Root, const std::string& Sect
     WriteFontToIni(s, d->Font(), ini);
     ini.WriteString(s, "DEVICE", DeviceWord(d->Device()));
   }
+  if (auto* f = As<TEditFields>(C, kinds, kTypedField)) WriteTypedValue(ini, s, *f);
 }
 
 void TTenaxPanel::ReadControlKeys(const std::string& Section, TControl& Control) {
@@ -355,6 +357,7 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
       l->SetItemIndex(v >= 0 && v < count ? v : -1);
     }
   }
+  if (auto* f = As<TEditFields>(C, kinds, kTypedField)) ReadTypedValue(ini, s, *f);
 }
 
 void TTenaxPanel::ReadFontDialog(const std::string& Section, TFontDialog& Dialog) {

@@ -234,15 +234,24 @@ bool DamagedCount(int Count) {
 
 void WriteLines(TIniFile& Ini, const std::string& Section, const std::vector<std::string>& Lines,
                 const TValueFormat& Format, bool NameLines) {
-  Ini.WriteInteger(Section, CountKey, static_cast<int>(Lines.size()));
-  for (size_t i = 0; i < Lines.size(); ++i) {
-    const int n = static_cast<int>(i + 1);
-    Format.Write(Ini, Section, LineKey(n), Lines[i]);
+  WriteLines(
+      Ini, Section, static_cast<int>(Lines.size()),
+      [&Lines](int i) { return std::string_view(Lines[static_cast<size_t>(i)]); }, Format,
+      NameLines);
+}
+
+void WriteLines(TIniFile& Ini, const std::string& Section, int Count,
+                const std::function<std::string_view(int Index)>& Line, const TValueFormat& Format,
+                bool NameLines) {
+  Ini.WriteInteger(Section, CountKey, Count);
+  for (int i = 0; i < Count; ++i) {
+    const int n = i + 1;
+    const std::string_view line = Line(i);
+    Format.Write(Ini, Section, LineKey(n), line);
     if (NameLines) {
-      const size_t eq = Lines[i].find('=');
-      Format.Write(
-          Ini, Section, NameLineKey(n),
-          eq == std::string::npos ? std::string_view() : std::string_view(Lines[i]).substr(0, eq));
+      const size_t eq = line.find('=');
+      Format.Write(Ini, Section, NameLineKey(n),
+                   eq == std::string_view::npos ? std::string_view() : line.substr(0, eq));
     }
   }
 }

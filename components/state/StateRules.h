@@ -102,6 +102,11 @@ std::string CellKey(int Col, int Row);
 // "=", empty without one) after each.
 void WriteLines(TIniFile& Ini, const std::string& Section, const std::vector<std::string>& Lines,
                 const TValueFormat& Format, bool NameLines);
+// The same for Count lines that Line gives one by one, in order from 0: a caller holding one
+// large text hands out its lines without a copy of each.
+void WriteLines(TIniFile& Ini, const std::string& Section, int Count,
+                const std::function<std::string_view(int Index)>& Line, const TValueFormat& Format,
+                bool NameLines);
 struct TReadLines {
   std::vector<std::string> Lines;
   // COUNT was beyond what any file holds: Lines are those present, and the caller fails.

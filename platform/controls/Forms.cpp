@@ -337,10 +337,28 @@ void TApplication::HandleException(const std::exception& E) { ShowException(E); 
 
 void TApplication::ShowException(const std::exception& E) {
   const auto* e = dynamic_cast<const Exception*>(&E);
-  MessageDlg(e ? e->Detail() : std::string(E.what()), mtError, {mbOK});
+  const std::string text = e ? e->Detail() : std::string(E.what());
+  // A process on its way out (a closed main window, "Finished", a stop signal from a session
+  // manager) has no one left to click OK: a modal box there would keep it from ever exiting.
+  if (Terminating()) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    return;
+  }
+  MessageDlg(text, mtError, {mbOK});
 }
 
-void TApplication::Teardown() { DestroyComponents(); }
+void TApplication::Teardown() {
+  const bool outer = !FTearingDown;
+  FTearingDown = true;
+  try {
+    DestroyComponents();
+  } catch (...) {
+    if (outer) FTearingDown = false;
+    throw;
+  }
+  if (outer) FTearingDown = false;
+}
 
 void TApplication::FormDestroyed(TCustomForm* Form) {
   if (FMainForm == Form) FMainForm = nullptr;

@@ -209,9 +209,12 @@ class TApplication : public TComponent {
   void Terminate();
   /// Whether Terminate was called.
   bool Terminated() const { return FTerminated; }
+  /// Whether the application is on its way out: Terminate was called or the teardown runs.
+  bool Terminating() const { return FTerminated || FTearingDown; }
   /// The standard exception display: a message box with the exception's text.
   void HandleException(const std::exception& E);
-  /// Shows the exception's message in a message box.
+  /// Shows the exception's message in a message box; while Terminating, writes it to standard
+  /// error instead, as a line, so that a process on its way out never waits for a person.
   void ShowException(const std::exception& E);
   /// Destroys the owned forms, last created first; a showing form hides first.
   void Teardown();
@@ -225,6 +228,7 @@ class TApplication : public TComponent {
   void FormDestroyed(TCustomForm* Form);
   TCustomForm* FMainForm = nullptr;
   bool FTerminated = false;
+  bool FTearingDown = false;
   bool FOwnsQtApplication = false;
 };
 

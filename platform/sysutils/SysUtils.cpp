@@ -932,6 +932,14 @@ std::string DateTimeToStr(TDateTime DateTime) {
   return Text;
 }
 
+std::string DateToStr(TDateTime DateTime) {
+  return FormatDateTimeText(FormatSettings.ShortDateFormat, DateTime, FormatSettings);
+}
+
+std::string TimeToStr(TDateTime DateTime) {
+  return FormatDateTimeText(FormatSettings.LongTimeFormat, DateTime, FormatSettings);
+}
+
 TDateTime Now() {
   timespec Ts;
   clock_gettime(CLOCK_REALTIME, &Ts);

@@ -135,6 +135,10 @@ std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Di
 /// The date by ShortDateFormat, then, unless the time is midnight, a blank and the time by
 /// LongTimeFormat.
 std::string DateTimeToStr(TDateTime DateTime);
+/// The date by ShortDateFormat.
+std::string DateToStr(TDateTime DateTime);
+/// The time by LongTimeFormat.
+std::string TimeToStr(TDateTime DateTime);
 
 /// The current local date and time.
 TDateTime Now();

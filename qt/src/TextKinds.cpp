@@ -1,5 +1,6 @@
 // Rich texts (in side files) and plain texts (as lines).
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <memory>
@@ -78,20 +79,25 @@ QString PlainText(QPlainTextEdit* e) {
 }  // namespace
 
 void SavePlainText(const Writer& w, QObject* o) {
-  const QString text = PlainText(static_cast<QPlainTextEdit*>(o));
-  std::vector<std::string> lines;
-  if (!text.isEmpty()) {
-    // Converted once and cut at the line ends, which UTF-8 keeps as they are.
-    std::string all;
+  // Converted once and handed out line by line, cut at the line ends (which UTF-8 keeps as they
+  // are): no string per line, so that a text of millions of lines is not copied over again.
+  std::string all;
+  {
+    const QString text = PlainText(static_cast<QPlainTextEdit*>(o));
     AppendUtf8(all, text);
-    for (std::size_t b = 0;;) {
-      const std::size_t e = all.find('\n', b);
-      lines.emplace_back(all, b, e == std::string::npos ? std::string::npos : e - b);
-      if (e == std::string::npos) break;
-      b = e + 1;
-    }
   }
-  st::WriteLines(w.ini, w.s, lines, st::ExactFormat(), false);
+  const int count =
+      all.empty() ? 0 : static_cast<int>(std::count(all.begin(), all.end(), '\n')) + 1;
+  std::size_t begin = 0;
+  st::WriteLines(
+      w.ini, w.s, count,
+      [&](int) {
+        const std::size_t end = std::min(all.find('\n', begin), all.size());
+        const std::string_view line(all.data() + begin, end - begin);
+        begin = end + 1;
+        return line;
+      },
+      st::ExactFormat(), false);
 }
 
 Apply ReadPlainText(const Reader& r, QObject* o) {

@@ -1,8 +1,14 @@
 // Whole runs of the demonstration in child processes: start, change controls, stop by closing
 // the window or by "Finished", start again and find everything back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -16,6 +22,7 @@
 namespace {
 
 constexpr const char* kVar = "TENAX_DEMO_RUN";
+constexpr const char* kSignalVar = "TENAX_DEMO_SIGNAL";
 
 // What a person can see of the controls that the run changes.
 std::string Report() {
@@ -96,7 +103,47 @@ std::map<std::string, std::string> Files(const std::filesystem::path& dir) {
   return files;
 }
 
+// Tells the parent (descriptor 3) of every message box that comes up: no one will answer it.
+class TBoxReporter : public QObject {
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Show)
+      if (auto* box = qobject_cast<QMessageBox*>(Watched)) {
+        const std::string line = "box " + box->text().toStdString() + "\n";
+        [[maybe_unused]] const ssize_t n = write(3, line.data(), line.size());
+      }
+    return false;
+  }
+};
+
 }  // namespace
+
+// The demonstration whose state folder turns into a regular file while it runs (a disk
+// unmounted, a folder replaced), so that the save at the end fails, for root too. Spec:
+// "<folder>|<file for standard error>".
+TEST(DemoRunChild, FailedSaveOnSignal) {
+  const char* spec = getenv(kSignalVar);
+  if (!spec) GTEST_SKIP();
+  const std::string s = spec;
+  const std::string dir = s.substr(0, s.find('|')), err = s.substr(s.find('|') + 1);
+  const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  dup2(fd, STDERR_FILENO);
+  close(fd);
+  SetWindowsDirectory(dir + "/state");
+  Application->CreateForm(Form1);
+  Application->CreateForm(FontForm);
+  TBoxReporter reporter;
+  qApp->installEventFilter(&reporter);
+  QTimer::singleShot(0, [dir] {
+    Form1->Edit1->SetText("changed");
+    std::filesystem::rename(dir + "/state", dir + "/state-gone");
+    WriteAll(dir + "/state", "");
+    [[maybe_unused]] const ssize_t n = write(3, "ready\n", 6);
+  });
+  Application->Run();
+  Application->Teardown();
+}
 
 TEST(DemoRunChild, Run) {
   const char* spec = getenv(kVar);
@@ -137,4 +184,43 @@ TEST(DemoRun, StateComesBackAfterEitherStopAndBothStopsWriteTheSameFiles) {
   EXPECT_EQ(closed, finished);
   EXPECT_TRUE(closed.count("SunnyDay"));
   EXPECT_TRUE(closed.count("TenaxAll.Ini"));
+}
+
+// A session manager stops the demonstration with SIGTERM and its save fails: the message goes to
+// standard error and the process ends on its own, as it does when the save succeeds.
+TEST(DemoRun, AFailedSaveOnAStopSignalIsReportedOnStandardErrorAndTheProcessEnds) {
+  TempDir dir;
+  const std::string d = dir.Path().string(), err = dir.File("stderr.txt");
+  std::filesystem::create_directories(d + "/state");
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  const pid_t pid =
+      SpawnChildTest("DemoRunChild.FailedSaveOnSignal", kSignalVar, d + "|" + err, fds[1]);
+  close(fds[1]);
+  ASSERT_GT(pid, 0);
+  // The child's lines until it ends (end of file): it is ready to be stopped, or a box is up.
+  std::string received, line;
+  std::vector<std::string> boxes;
+  char c;
+  while (read(fds[0], &c, 1) == 1) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line == "ready") {
+      kill(pid, SIGTERM);
+    } else if (line.rfind("box ", 0) == 0) {
+      boxes.push_back(line.substr(4));
+      kill(pid, SIGKILL);  // it would wait for ever
+    }
+    received += line + ";";
+    line.clear();
+  }
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(boxes.empty()) << "a message box waited for a person: " << boxes.front();
+  ASSERT_TRUE(WIFEXITED(status)) << received;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(ReadAll(err).find("Unable to write to "), std::string::npos) << ReadAll(err);
 }

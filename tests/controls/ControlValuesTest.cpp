@@ -1,6 +1,8 @@
 // The values each kind of control keeps, as code reads and writes them.
 #include <gtest/gtest.h>
 
+#include <QTextEdit>
+
 #include "Platform.h"
 #include "TestSupport.h"
 
@@ -224,4 +226,34 @@ TEST_F(ControlValues, RichEditLinesSaveAndLoadThroughFiles) {
   rich->SetPlainText(true);
   rich->Lines().SaveToFile(file);
   EXPECT_EQ(ReadAll(file), "RichEdit1\nsecond line\n");
+}
+
+// A run of text with no place to break a line is laid out by Qt in time quadratic in its length
+// unless the document breaks lines anywhere: a rich edit holding one switches, and switches back
+// once it holds none.
+TEST(RichEditWrap, ALongRunWithoutABlankBreaksLinesAnywhere) {
+  TForm form(nullptr);
+  auto* rich = new TRichEdit(&form);
+  rich->SetParent(&form);
+  auto* edit = qobject_cast<QTextEdit*>(rich->Handle());
+  ASSERT_NE(edit, nullptr);
+  const auto normal = QTextOption::WrapAtWordBoundaryOrAnywhere;
+  struct Case {
+    const char* Name;
+    std::string Text;
+    QTextOption::WrapMode Mode;
+  };
+  std::string words;
+  while (words.size() < 20000) words += "kept state ";
+  const Case cases[] = {
+      {"a run of 4096", std::string(4096, 'x'), normal},
+      {"a run of 4097", std::string(4097, 'x'), QTextOption::WrapAnywhere},
+      {"words", words, normal},
+      {"a run among words", words + std::string(5000, '7') + words, QTextOption::WrapAnywhere},
+      {"cleared", "", normal},
+  };
+  for (const Case& c : cases) {
+    rich->Lines().SetText(c.Text);
+    EXPECT_EQ(edit->wordWrapMode(), c.Mode) << c.Name;
+  }
 }
