@@ -38,6 +38,8 @@ enum class NotKept {
   KindChanged,    ///< restore: the stored value belongs to another kind of widget
   Unparsable,     ///< restore: the stored value does not read as a value of the widget
   Failed,         ///< a save or restore of the widget failed (a side file, the state file)
+  /// restore: two items of an item view with the same key under one parent; the first is taken
+  DuplicateKey,
 };
 /// The reason in words.
 QString toString(NotKept Reason);
@@ -79,6 +81,10 @@ struct KeeperOptions {
   /// Restore at construction and save on close, quit and signals. Off: only save() and
   /// restore() (and switchUser) read and write.
   bool autoSave = true;
+  /// The role whose data names an item of an item view (its key), in the key column (0 unless
+  /// the view's dynamic property "tenaxItemKeyColumn" says otherwise). A view's own
+  /// "tenaxItemKeyRole" overrides it. Choose a role holding ids when display texts repeat.
+  int itemKeyRole = Qt::DisplayRole;
 };
 
 /// Keeps the state of a plain Qt window across runs, per user.
