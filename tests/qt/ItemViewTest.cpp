@@ -398,4 +398,194 @@ INSTANTIATE_TEST_SUITE_P(Views, ViewsAcrossRuns,
                                            "list_widget_scroll_position", "file_system_model"),
                          [](const auto& info) { return std::string(info.param); });
 
+// --- bad input and the life of a restore that waits for its rows ---
+
+// A tree whose top level holds two items named alike.
+void FillMail(QStandardItemModel* m) {
+  auto* inbox = new QStandardItem("Inbox");
+  inbox->appendRow(new QStandardItem("x"));
+  inbox->appendRow(new QStandardItem("y"));
+  m->appendRow(inbox);
+  for (const char* t : {"Same", "Same", "Trash"}) m->appendRow(new QStandardItem(t));
+}
+
+QStandardItemModel* Mail(QObject* parent, bool withRows = true) {
+  auto* m = new QStandardItemModel(parent);
+  if (withRows) FillMail(m);
+  return m;
+}
+
+struct MailWindow {
+  QWidget w;
+  QTreeView* view = new QTreeView(&w);
+  QStandardItemModel* model;
+  explicit MailWindow(bool withRows = true) : model(Mail(&w, withRows)) {
+    w.setObjectName("win");
+    view->setObjectName("view");
+    view->setModel(model);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  }
+  QString State() const {
+    QString s = "current " + PathOf(view->currentIndex(), Qt::DisplayRole) + " row " +
+                QString::number(view->currentIndex().row());
+    QStringList sel;
+    for (const QModelIndex& i : view->selectionModel()->selectedRows())
+      sel << PathOf(i, Qt::DisplayRole);
+    QStringList exp;
+    Expanded(view, QModelIndex(), exp);
+    return s + " | selected " + sel.join(',') + " | expanded " + exp.join(',');
+  }
+};
+
+struct BadCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> values;  // as written in the file
+  bool restored;                                            // restore() returns true
+  QString reasons;                                          // of the diagnostics, "reason: path"
+  QString state;                                            // after the restore
+};
+
+class ViewsBadInput : public KeeperTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(ViewsBadInput, NothingLandsOnAnotherItem) {
+  const BadCase& c = GetParam();
+  {
+    TIniFile ini(File("bad.ini"));
+    ini.WriteString("bad", "SAVED", "1");
+    ini.WriteString("bad\\view", "KIND", "ItemView");
+    for (auto [key, value] : c.values) ini.WriteString("bad\\view", key, value);
+    ini.UpdateFile();
+  }
+  MailWindow w;
+  w.view->selectionModel()->setCurrentIndex(w.model->index(3, 0),
+                                            QItemSelectionModel::ClearAndSelect);
+  auto o = Options();
+  o.autoSave = false;
+  Tenax::Keeper keeper(&w.w, "bad", o);
+  EXPECT_EQ(keeper.restore(), c.restored);
+  EXPECT_EQ(Lines(keeper.diagnostics()).join(", "), c.reasons);
+  EXPECT_EQ(w.State(), c.state);
+}
+
+const QString kUntouched = "current Trash row 3 | selected Trash | expanded ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ViewsBadInput,
+    ::testing::Values(
+        BadCase{"a_path_that_is_gone",
+                {{"CURRENT", "\"Inbox/gone\""}, {"EXPCOUNT", "1"}, {"EXPANDED1", "\"Drafts\""}},
+                true,
+                "",
+                kUntouched},
+        BadCase{"a_row_that_holds_another_key_now",
+                {{"CURRENT", "\"Inbox/y\""}, {"CURRENTROWS", "0,0"}},
+                true,
+                "",
+                "current Inbox/y row 1 | selected Trash | expanded "},
+        BadCase{"two_items_with_one_key_the_first_wins",
+                {{"CURRENT", "\"Same\""}, {"SELCOUNT", "0"}},
+                true,
+                "duplicate key: view",
+                "current Same row 1 | selected  | expanded "},
+        BadCase{"a_key_with_a_bad_escape",
+                {{"CURRENT", "\"Inbox\\\\q\""}},
+                false,
+                "unparsable: view",
+                kUntouched},
+        BadCase{"rows_that_are_not_one_per_key",
+                {{"CURRENT", "\"Inbox/x\""}, {"CURRENTROWS", "0"}},
+                false,
+                "unparsable: view",
+                kUntouched},
+        BadCase{"a_selection_count_beyond_its_entries",
+                {{"SELCOUNT", "2"}, {"SELECTED1", "\"Inbox\""}},
+                false,
+                "unparsable: view",
+                kUntouched}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeeperTest, AnItemWhoseKeyRoleHoldsNothingIsNotKept) {
+  auto o = Options();
+  o.autoSave = false;
+  o.itemKeyRole = Qt::UserRole;  // the items hold nothing there
+  {
+    MailWindow w;
+    w.view->setCurrentIndex(w.model->index(3, 0));
+    Tenax::Keeper keeper(&w.w, "nokey", o);
+    ASSERT_TRUE(keeper.save());
+  }
+  TIniFile ini(File("nokey.ini"));
+  EXPECT_TRUE(ini.ValueExists("nokey\\view", "KIND"));
+  EXPECT_FALSE(ini.ValueExists("nokey\\view", "CURRENT"));
+}
+
+// Rows that never come: the stored state is written back at each save, so nothing is lost; once
+// the user acts on the view it is theirs, and what was awaited is dropped.
+TEST_F(KeeperTest, StateAwaitedIsSavedUntilTheUserActs) {
+  auto o = Options();
+  o.autoSave = false;
+  {
+    MailWindow w;
+    w.view->expand(w.model->index(0, 0));
+    w.view->setCurrentIndex(w.model->index(0, 0).model()->index(1, 0, w.model->index(0, 0)));
+    Tenax::Keeper keeper(&w.w, "await", o);
+    ASSERT_TRUE(keeper.save());
+  }
+  MailWindow w(false);
+  Tenax::Keeper keeper(&w.w, "await", o);
+  ASSERT_TRUE(keeper.restore());
+  ASSERT_TRUE(keeper.save());
+  {
+    TIniFile ini(File("await.ini"));
+    EXPECT_EQ(ini.ReadString("await\\view", "CURRENT", ""), "Inbox/y");
+    EXPECT_EQ(ini.ReadString("await\\view", "EXPANDED1", ""), "Inbox");
+  }
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(w.view, &key);
+  FillMail(w.model);
+  EXPECT_FALSE(w.view->isExpanded(w.model->index(0, 0)));
+  EXPECT_EQ(w.view->currentIndex(), QModelIndex());
+  ASSERT_TRUE(keeper.save());
+  TIniFile ini(File("await.ini"));
+  EXPECT_FALSE(ini.ValueExists("await\\view", "CURRENT"));
+}
+
+// A reset after part of the state was applied drops the rest; a reset before any of it came is
+// the model's fill (a query model fills so) and the state applies.
+TEST_F(KeeperTest, AModelResetDropsWhatIsAwaitedUnlessNothingCameBefore) {
+  auto o = Options();
+  o.autoSave = false;
+  {
+    MailWindow w;
+    w.view->expand(w.model->index(0, 0));
+    w.view->setCurrentIndex(w.model->index(1, 0, w.model->index(0, 0)));
+    Tenax::Keeper keeper(&w.w, "reset", o);
+    ASSERT_TRUE(keeper.save());
+  }
+  {
+    // Inbox comes without its children: it opens; then the model resets.
+    MailWindow w(false);
+    w.model->appendRow(new QStandardItem("Inbox"));
+    Tenax::Keeper keeper(&w.w, "reset", o);
+    ASSERT_TRUE(keeper.restore());
+    EXPECT_TRUE(w.view->isExpanded(w.model->index(0, 0)));
+    w.model->clear();
+    w.model->appendRow(new QStandardItem("Inbox"));
+    w.model->item(0)->appendRow({new QStandardItem("x")});
+    w.model->item(0)->appendRow({new QStandardItem("y")});
+    EXPECT_EQ(w.view->currentIndex(), QModelIndex()) << "nothing after the reset";
+  }
+  {
+    MailWindow w(false);
+    Tenax::Keeper keeper(&w.w, "reset", o);
+    ASSERT_TRUE(keeper.restore());
+    w.model->clear();  // a reset while nothing has come
+    auto* inbox = new QStandardItem("Inbox");
+    inbox->appendRow(new QStandardItem("x"));
+    inbox->appendRow(new QStandardItem("y"));
+    w.model->appendRow(inbox);
+    EXPECT_EQ(w.State(), "current Inbox/y row 1 | selected Inbox/y | expanded Inbox");
+  }
+}
+
 }  // namespace
