@@ -11,8 +11,9 @@
 ///
 /// What is kept: every widget with an objectName under the window whose kind the keeper knows
 /// (value widgets through their USER property, check states, combo boxes, rich and plain texts,
-/// item widgets, headers, pages, splitters, the main window's docks and tool bars) and the
-/// window's geometry. Each is keyed by the path of object names from the window. diagnostics()
+/// item widgets, headers, pages, splitters, the main window's docks and tool bars; any item
+/// view's current item, selection, expanded items and scroll position, by the keys of its items,
+/// applied as a lazy model's rows arrive) and the window's geometry. Each is keyed by the path of object names from the window. diagnostics()
 /// lists what is not kept and why.
 ///
 /// Files: the state file "<name>.ini" (or "<name>-<user>.INI" for a user) and the master file
