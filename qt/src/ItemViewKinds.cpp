@@ -252,7 +252,9 @@ struct ViewState {
 void WriteRef(const Writer& w, const std::string& key, const std::string& rowsKey,
               const ItemRef& r) {
   w.text(key, PathText(r.keys));
-  w.ints(rowsKey, r.rows);
+  // Rows not known (a path written by hand, awaited since) are not written: they are only hints.
+  if (std::all_of(r.rows.begin(), r.rows.end(), [](int row) { return row >= 0; }))
+    w.ints(rowsKey, r.rows);
 }
 
 ItemRef ReadRef(const Reader& r, const std::string& key, const std::string& rowsKey) {

@@ -465,6 +465,9 @@ TEST_P(ViewsBadInput, NothingLandsOnAnotherItem) {
   EXPECT_EQ(keeper.restore(), c.restored);
   EXPECT_EQ(Lines(keeper.diagnostics()).join(", "), c.reasons);
   EXPECT_EQ(w.State(), c.state);
+  // What is still awaited is written back in a form that reads again.
+  ASSERT_TRUE(keeper.save());
+  EXPECT_TRUE(keeper.restore()) << Lines(keeper.diagnostics()).join(", ").toStdString();
 }
 
 const QString kUntouched = "current Trash row 3 | selected Trash | expanded ";
