@@ -356,15 +356,11 @@ class AwaitedState : public QObject {
     return s;
   }
 
+  // Its event filters go with it; the view may be on its way out already (a proxy that is the
+  // view's child goes as the view does), so it is not touched here.
   void drop() {
     if (m_dropped) return;
     m_dropped = true;
-    if (m_view) {
-      m_view->removeEventFilter(this);
-      m_view->viewport()->removeEventFilter(this);
-      m_view->verticalScrollBar()->removeEventFilter(this);
-      m_view->horizontalScrollBar()->removeEventFilter(this);
-    }
     deleteLater();
   }
 

@@ -591,4 +591,26 @@ TEST_F(KeeperTest, AModelResetDropsWhatIsAwaitedUnlessNothingCameBefore) {
   }
 }
 
+// A view that goes while its state is awaited, with a proxy that goes with it.
+TEST_F(KeeperTest, AViewMayGoWhileItsStateIsAwaited) {
+  auto o = Options();
+  o.autoSave = false;
+  {
+    MailWindow w;
+    w.view->setCurrentIndex(w.model->index(3, 0));
+    Tenax::Keeper keeper(&w.w, "gone", o);
+    ASSERT_TRUE(keeper.save());
+  }
+  auto w = std::make_unique<MailWindow>(false);
+  auto* proxy = new QSortFilterProxyModel(w->view);
+  proxy->setSourceModel(w->model);
+  w->view->setModel(proxy);
+  {
+    Tenax::Keeper keeper(&w->w, "gone", o);
+    ASSERT_TRUE(keeper.restore());
+  }
+  w.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace

@@ -13,8 +13,8 @@
 /// (value widgets through their USER property, check states, combo boxes, rich and plain texts,
 /// item widgets, headers, pages, splitters, the main window's docks and tool bars; any item
 /// view's current item, selection, expanded items and scroll position, by the keys of its items,
-/// applied as a lazy model's rows arrive) and the window's geometry. Each is keyed by the path of object names from the window. diagnostics()
-/// lists what is not kept and why.
+/// applied as a lazy model's rows arrive) and the window's geometry. Each is keyed by the path of
+/// object names from the window. diagnostics() lists what is not kept and why.
 ///
 /// Files: the state file "<name>.ini" (or "<name>-<user>.INI" for a user) and the master file
 /// "<name>-users.ini" in $XDG_CONFIG_HOME/tenax/ or the directory given. Values are written in an
