@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 
 #include "ui_NotesWindow.h"
 
@@ -24,6 +26,29 @@ NotesWindow::NotesWindow(QWidget* parent)
     auto* top = new QTreeWidgetItem(ui_->outlineTree, {tr(part)});
     for (const char* when : {"This week", "Later"}) new QTreeWidgetItem(top, {tr(when)});
   }
+  // The archive: a model of the application's own, sorted through a proxy. Titles repeat, so the
+  // view's tenaxItemKeyRole (set in Designer) makes the keeper know the notes by their ids.
+  auto* archive = new QStandardItemModel(this);
+  archive->setHorizontalHeaderLabels({tr("Note"), tr("Words")});
+  int id = 0;
+  for (int year : {2024, 2025, 2026}) {
+    auto* yearItem = new QStandardItem(QString::number(year));
+    yearItem->setData(QString::number(year), Qt::UserRole);
+    for (const char* month : {"January", "April", "September"}) {
+      auto* monthItem = new QStandardItem(tr(month));
+      monthItem->setData(QString("%1-%2").arg(year).arg(month), Qt::UserRole);
+      for (const char* title : {"Untitled", "Groceries", "Untitled"}) {
+        auto* note = new QStandardItem(tr(title));
+        note->setData(QString("note-%1").arg(++id), Qt::UserRole);
+        monthItem->appendRow({note, new QStandardItem(QString::number(id * 37 % 500))});
+      }
+      yearItem->appendRow(monthItem);
+    }
+    archive->appendRow(yearItem);
+  }
+  auto* sorted = new QSortFilterProxyModel(this);
+  sorted->setSourceModel(archive);
+  ui_->archiveTree->setModel(sorted);
   ui_->taskTable->setRowCount(6);
   ui_->taskTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   ui_->splitter->setStretchFactor(1, 3);

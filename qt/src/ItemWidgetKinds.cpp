@@ -34,6 +34,7 @@ void SaveList(const Writer& w, QObject* o) {
   for (int i = 0; i < l->count(); ++i)
     if (HasCheck(l->item(i)))
       w.word(st::ItemStateKey(i), st::CheckWord(ToWord(l->item(i)->checkState())));
+  SaveScroll(w, o);
 }
 
 Apply ReadList(const Reader& r, QObject* o) {
@@ -47,13 +48,16 @@ Apply ReadList(const Reader& r, QObject* o) {
   std::vector<std::pair<int, Qt::CheckState>> checks;
   for (int i = 0; i < count; ++i)
     if (r.has(st::ItemStateKey(i))) checks.emplace_back(i, ReadCheck(r, st::ItemStateKey(i)));
-  return [l, current, selected, checks] {
-    for (auto [i, c] : checks)
-      if (l->item(i)->checkState() != c) l->item(i)->setCheckState(c);
-    l->setCurrentRow(current, QItemSelectionModel::NoUpdate);
-    l->clearSelection();
-    for (int i : selected) l->item(i)->setSelected(true);
-  };
+  Apply scroll = ReadScroll(r, o);
+  return Both(
+      [l, current, selected, checks] {
+        for (auto [i, c] : checks)
+          if (l->item(i)->checkState() != c) l->item(i)->setCheckState(c);
+        l->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+        l->clearSelection();
+        for (int i : selected) l->item(i)->setSelected(true);
+      },
+      scroll);
 }
 
 namespace {
@@ -119,6 +123,7 @@ void SaveTree(const Writer& w, QObject* o) {
     w.word("EXPANDED" + std::to_string(k + 1), expanded[k]);
   for (auto& [p, c] : checks) w.word("STATE" + p, st::CheckWord(ToWord(c)));
   SaveHeader(w, o);
+  SaveScroll(w, o);
 }
 
 Apply ReadTree(const Reader& r, QObject* o) {
@@ -153,7 +158,7 @@ Apply ReadTree(const Reader& r, QObject* o) {
         t->clearSelection();
         for (QTreeWidgetItem* i : selected) i->setSelected(true);
       },
-      header);
+      Both(header, ReadScroll(r, o)));
 }
 
 namespace {
@@ -185,6 +190,7 @@ void SaveTable(const Writer& w, QObject* o) {
       if (const QTableWidgetItem* i = t->item(r, c); i && HasCheck(i))
         w.word("STATE" + CellSuffix(c, r), st::CheckWord(ToWord(i->checkState())));
   SaveHeader(w, o);
+  SaveScroll(w, o);
 }
 
 Apply ReadTable(const Reader& r, QObject* o) {
@@ -221,32 +227,35 @@ Apply ReadTable(const Reader& r, QObject* o) {
       if (const std::string key = "STATE" + CellSuffix(c, row); r.has(key))
         checks.emplace_back(c, row, ReadCheck(r, key));
   Apply header = ReadHeader(r, o);
-  return [t, cols, rows, cells, curCol, curRow, selected, checks, header] {
-    // Sorting would move rows while they are filled.
-    const bool sorting = t->isSortingEnabled();
-    t->setSortingEnabled(false);
-    if (t->columnCount() != cols) t->setColumnCount(cols);
-    if (t->rowCount() != rows) t->setRowCount(rows);
-    for (int c = 0; c < cols; ++c)
-      for (int row = 0; row < rows; ++row) {
-        const QString& text = cells[static_cast<size_t>(c) * rows + row];
-        QTableWidgetItem* i = t->item(row, c);
-        if (i) {
-          if (i->text() != text) i->setText(text);
-        } else if (!text.isEmpty()) {
-          t->setItem(row, c, new QTableWidgetItem(text));
-        }
-      }
-    for (auto [c, row, state] : checks)
-      if (QTableWidgetItem* i = t->item(row, c); i && i->checkState() != state)
-        i->setCheckState(state);
-    t->setCurrentCell(curRow, curCol, QItemSelectionModel::NoUpdate);
-    t->clearSelection();
-    for (auto [c, row] : selected)
-      t->selectionModel()->select(t->model()->index(row, c), QItemSelectionModel::Select);
-    if (header) header();
-    t->setSortingEnabled(sorting);
-  };
+  Apply scroll = ReadScroll(r, o);
+  return Both(
+      [t, cols, rows, cells, curCol, curRow, selected, checks, header] {
+        // Sorting would move rows while they are filled.
+        const bool sorting = t->isSortingEnabled();
+        t->setSortingEnabled(false);
+        if (t->columnCount() != cols) t->setColumnCount(cols);
+        if (t->rowCount() != rows) t->setRowCount(rows);
+        for (int c = 0; c < cols; ++c)
+          for (int row = 0; row < rows; ++row) {
+            const QString& text = cells[static_cast<size_t>(c) * rows + row];
+            QTableWidgetItem* i = t->item(row, c);
+            if (i) {
+              if (i->text() != text) i->setText(text);
+            } else if (!text.isEmpty()) {
+              t->setItem(row, c, new QTableWidgetItem(text));
+            }
+          }
+        for (auto [c, row, state] : checks)
+          if (QTableWidgetItem* i = t->item(row, c); i && i->checkState() != state)
+            i->setCheckState(state);
+        t->setCurrentCell(curRow, curCol, QItemSelectionModel::NoUpdate);
+        t->clearSelection();
+        for (auto [c, row] : selected)
+          t->selectionModel()->select(t->model()->index(row, c), QItemSelectionModel::Select);
+        if (header) header();
+        t->setSortingEnabled(sorting);
+      },
+      scroll);
 }
 
 }  // namespace Tenax::detail

@@ -37,6 +37,8 @@ QString toString(NotKept Reason) {
       return QStringLiteral("unparsable");
     case NotKept::Failed:
       return QStringLiteral("failed");
+    case NotKept::DuplicateKey:
+      return QStringLiteral("duplicate key");
   }
   return {};
 }
@@ -184,7 +186,8 @@ struct Keeper::Impl : QObject {
             options.keepFonts};
   }
   detail::Walk WalkNow() const {
-    return detail::WalkTree(window, name, options.excludedNames, LooksKept().any());
+    return detail::WalkTree(window, name, options.excludedNames, LooksKept().any(),
+                            options.itemKeyRole);
   }
 
   bool Save() {

@@ -97,9 +97,8 @@ const Kind kKinds[] = {
      &WatchView},
     {"TableWidget", &QTableWidget::staticMetaObject, nullptr, nullptr, true, &SaveTable, &ReadTable,
      &WatchView},
-    {"ItemView", &QAbstractItemView::staticMetaObject, nullptr,
-     [](QObject* o) { return HeaderOf(o) != nullptr; }, true, &SaveHeader, &ReadHeader,
-     &WatchHeader},
+    {"ItemView", &QAbstractItemView::staticMetaObject, nullptr, &IsKeptView, true, &SaveItemView,
+     &ReadItemView, &WatchItemView},
     {"TabWidget", &QTabWidget::staticMetaObject, nullptr, nullptr, false, &SavePage<QTabWidget>,
      &ReadPage<QTabWidget>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {

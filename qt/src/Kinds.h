@@ -30,6 +30,7 @@ using Apply = std::function<void()>;
 struct Writer {
   TIniFile& ini;
   const std::string& s;
+  int itemKeyRole = Qt::DisplayRole;  // the application's key role of items in item views
   void text(const std::string& key, const QString& v) const {
     // One buffer for every text of a save: the write copies what it keeps.
     static std::string utf8;
@@ -64,6 +65,9 @@ inline bool ParseInt(std::string_view t, int& v) {
 struct Reader {
   TIniFile& ini;
   const std::string& s;
+  int itemKeyRole = Qt::DisplayRole;  // the application's key role of items in item views
+  // Reports what was applied with a reservation (duplicate keys), during the apply only.
+  std::function<void(const QString& detail)> warn = nullptr;
   bool has(const std::string& key) const { return ini.ValueExists(s, key); }
   std::optional<QString> text(const std::string& key) const {
     try {
@@ -193,6 +197,15 @@ void SaveHeader(const Writer& w, QObject* o);
 Apply ReadHeader(const Reader& r, QObject* o);
 void WatchHeader(QObject* o, QObject* ctx, const std::function<void()>& f);
 void WatchView(QObject* o, QObject* ctx, const std::function<void()>& f);
+// Any view with a model: the header, and the current item, the selection, the expanded items and
+// the scroll position, by the keys of the items.
+bool IsKeptView(QObject* o);
+void SaveItemView(const Writer& w, QObject* o);
+Apply ReadItemView(const Reader& r, QObject* o);
+void WatchItemView(QObject* o, QObject* ctx, const std::function<void()>& f);
+// The scroll position of an item widget, whose items are kept by their rows: VSCROLL, HSCROLL.
+void SaveScroll(const Writer& w, QObject* o);
+Apply ReadScroll(const Reader& r, QObject* o);
 
 // --- pages and splitters ---
 

@@ -25,7 +25,7 @@ bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnost
   for (const Kept& k : W.kept) {
     try {
       Ini.WriteString(k.section, kKindKey, k.kind->word);
-      const Writer w{Ini, k.section};
+      const Writer w{Ini, k.section, W.itemKeyRole};
       if (k.kind->save)
         k.kind->save(w, k.object);
       else
@@ -60,7 +60,14 @@ bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const 
     }
     try {
       // Every value is read and checked before the first is applied.
-      const Apply apply = k.kind->read(Reader{Ini, k.section}, k.object);
+      // A warning leaves the value applied: the restore still succeeds.
+      const auto warn = [&](const QString& detail) {
+        Report.push_back(
+            {QString::fromUtf8(k.path().data(), static_cast<qsizetype>(k.path().size())),
+             QString::fromLatin1(k.object->metaObject()->className()), NotKept::DuplicateKey,
+             detail});
+      };
+      const Apply apply = k.kind->read(Reader{Ini, k.section, W.itemKeyRole, warn}, k.object);
       auto* widget = qobject_cast<QWidget*>(k.object);
       const Apply looks = widget && L.any() ? ReadLooks(Ini, k.section, widget, L) : Apply();
       if (k.kind->save == nullptr && Attempt && !Ini.ReadString(k.section, st::SaveFileKey, "").empty())

@@ -254,8 +254,9 @@ struct Walker {
 }  // namespace
 
 Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames,
-              bool Looks) {
+              bool Looks, int ItemKeyRole) {
   Walk w;
+  w.itemKeyRole = ItemKeyRole;
   Walker walker{RootSection, ExcludedNames, w, Looks};
   const ClassFacts& f = FactsOf(Root->metaObject());
   const Kind* k = KindOf(Root, f);

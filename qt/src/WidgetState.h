@@ -34,6 +34,7 @@ struct Kept {
 struct Walk {
   std::vector<Kept> kept;
   QList<Diagnostic> notKept;
+  int itemKeyRole = Qt::DisplayRole;  // the application's key role of items in item views
 };
 
 // What is kept of how the widgets look, beside their values: captions (the texts of labels and
@@ -50,7 +51,7 @@ struct Looks {
 // With Looks, named widgets of no kept kind (labels, plain buttons, frames) are kept too, for
 // their looks alone.
 Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames,
-              bool Looks = false);
+              bool Looks = false, int ItemKeyRole = Qt::DisplayRole);
 
 // What a save needs beyond the open state file.
 struct SaveContext {

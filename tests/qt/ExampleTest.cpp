@@ -23,6 +23,11 @@ void SetEverything(NotesWindow& w) {
   ui.outlineTree->topLevelItem(1)->setExpanded(true);
   ui.outlineTree->setCurrentItem(ui.outlineTree->topLevelItem(1)->child(1));
   ui.splitter->setSizes({300, 600});
+  QAbstractItemModel* archive = ui.archiveTree->model();
+  const QModelIndex year = archive->index(1, 0), month = archive->index(2, 0, year);
+  ui.archiveTree->expand(year);
+  ui.archiveTree->expand(month);
+  ui.archiveTree->setCurrentIndex(archive->index(2, 0, month));
   ui.tabs->setCurrentIndex(2);
   ui.titleEdit->setText("  Groceries = \"weekly\"; [urgent]  ");
   ui.tagCombo->setCurrentIndex(2);
@@ -65,6 +70,16 @@ QStringList Dump(NotesWindow& w) {
   for (; *it; ++it)
     tree += QString(" %1%2").arg((*it)->isExpanded()).arg(ui.outlineTree->currentItem() == *it);
   d << tree;
+  QString archive = "archiveTree current " +
+                    ui.archiveTree->currentIndex().data(Qt::UserRole).toString() + " expanded";
+  for (int y = 0; y < ui.archiveTree->model()->rowCount(); ++y) {
+    const QModelIndex year = ui.archiveTree->model()->index(y, 0);
+    if (ui.archiveTree->isExpanded(year)) archive += " " + year.data(Qt::UserRole).toString();
+    for (int m = 0; m < ui.archiveTree->model()->rowCount(year); ++m)
+      if (ui.archiveTree->isExpanded(ui.archiveTree->model()->index(m, 0, year)))
+        archive += " " + ui.archiveTree->model()->index(m, 0, year).data(Qt::UserRole).toString();
+  }
+  d << archive;
   d << QString("splitter %1,%2").arg(ui.splitter->sizes()[0]).arg(ui.splitter->sizes()[1]);
   d << QString("tabs %1").arg(ui.tabs->currentIndex());
   d << "titleEdit " + ui.titleEdit->text();

@@ -11,9 +11,10 @@
 ///
 /// What is kept: every widget with an objectName under the window whose kind the keeper knows
 /// (value widgets through their USER property, check states, combo boxes, rich and plain texts,
-/// item widgets, headers, pages, splitters, the main window's docks and tool bars) and the
-/// window's geometry. Each is keyed by the path of object names from the window. diagnostics()
-/// lists what is not kept and why.
+/// item widgets, headers, pages, splitters, the main window's docks and tool bars; any item
+/// view's current item, selection, expanded items and scroll position, by the keys of its items,
+/// applied as a lazy model's rows arrive) and the window's geometry. Each is keyed by the path of
+/// object names from the window. diagnostics() lists what is not kept and why.
 ///
 /// Files: the state file "<name>.ini" (or "<name>-<user>.INI" for a user) and the master file
 /// "<name>-users.ini" in $XDG_CONFIG_HOME/tenax/ or the directory given. Values are written in an
@@ -38,6 +39,8 @@ enum class NotKept {
   KindChanged,    ///< restore: the stored value belongs to another kind of widget
   Unparsable,     ///< restore: the stored value does not read as a value of the widget
   Failed,         ///< a save or restore of the widget failed (a side file, the state file)
+  /// restore: two items of an item view with the same key under one parent; the first is taken
+  DuplicateKey,
 };
 /// The reason in words.
 QString toString(NotKept Reason);
@@ -79,6 +82,10 @@ struct KeeperOptions {
   /// Restore at construction and save on close, quit and signals. Off: only save() and
   /// restore() (and switchUser) read and write.
   bool autoSave = true;
+  /// The role whose data names an item of an item view (its key), in the key column (0 unless
+  /// the view's dynamic property "tenaxItemKeyColumn" says otherwise). A view's own
+  /// "tenaxItemKeyRole" overrides it. Choose a role holding ids when display texts repeat.
+  int itemKeyRole = Qt::DisplayRole;
 };
 
 /// Keeps the state of a plain Qt window across runs, per user.
