@@ -31,7 +31,7 @@ TEST_F(KeeperTest, EachUserHasAStateFileAndASwitchSavesAndRestores) {
   ASSERT_TRUE(k.addUser("Night Shift"));
   ASSERT_TRUE(k.switchUser("Day Shift"));
   EXPECT_EQ(k.stateFile().toStdString(), File("app-DayShift.INI"));
-  EXPECT_EQ(f.edit->text(), "nobody's") << "a user without a state keeps what is shown";
+  EXPECT_EQ(f.edit->text(), "") << "a user without a state starts from the window as built";
   f.edit->setText("day");
   ASSERT_TRUE(k.switchUser("Night Shift"));
   f.edit->setText("night");
@@ -42,14 +42,18 @@ TEST_F(KeeperTest, EachUserHasAStateFileAndASwitchSavesAndRestores) {
   ASSERT_TRUE(k.switchUser("Night Shift"));
   EXPECT_EQ(f.edit->text(), "night");
 
-  // The master file, in the panel's layout; a new keeper finds the current user there.
-  TIniFile master(File("app-users.ini"));
+  // The master file of the application, in the panel's layout; a new keeper finds the current
+  // user there.
+  const std::string application = QCoreApplication::applicationName().toStdString();
+  EXPECT_EQ(k.masterFile().toStdString(), File(application + "-users.ini"));
+  TIniFile master(File(application + "-users.ini"));
   tenax::state::TMasterRecord r;
-  ASSERT_TRUE(tenax::state::ReadMaster(master, "app", r));
+  ASSERT_TRUE(tenax::state::ReadMaster(master, application, r));
   EXPECT_EQ(r.Names, (std::vector<std::string>{"Day Shift", "Night Shift"}));
-  EXPECT_EQ(r.FileNames, (std::vector<std::string>{"app-DayShift.INI", "app-NightShift.INI"}));
+  EXPECT_EQ(r.FileNames, (std::vector<std::string>{application + "-DayShift.INI",
+                                                   application + "-NightShift.INI"}));
   EXPECT_EQ(r.UserIndex, 1);
-  EXPECT_EQ(r.IniFileName, "app-NightShift.INI");
+  EXPECT_EQ(r.IniFileName, application + "-NightShift.INI");
   Form g;
   Tenax::Keeper again(&g.w, "app", Options());
   EXPECT_EQ(again.currentUser(), "Night Shift");
