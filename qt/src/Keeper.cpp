@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSaveFile>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -562,6 +563,41 @@ struct Keeper::Impl : QObject {
     restoring = false;
     log(lastSkipped);
     if (watching) detail::WatchKept(w, this, [this] { changed(); });
+    // A window not yet shown is sized by its first show unless it was sized before it; it gets
+    // its geometry again then, before it is on the screen.
+    for (const auto& [widget, section] : w.windows)
+      if (!widget->isVisible()) geometryAtShow(widget, section);
+  }
+
+  void geometryAtShow(QWidget* widget, const std::string& section) {
+    struct AtShow : QObject {
+      Impl* keeper;
+      std::string section;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show) return false;
+        o->removeEventFilter(this);
+        keeper->restoreGeometry(static_cast<QWidget*>(o), section);
+        deleteLater();
+        return false;
+      }
+    };
+    auto* f = new AtShow;
+    f->setParent(widget);
+    f->keeper = this;
+    f->section = section;
+    widget->installEventFilter(f);
+  }
+
+  void restoreGeometry(QWidget* widget, const std::string& section) {
+    try {
+      TIniFile ini(users->StateFile(name));
+      ini.Open();
+      if (ini.ReadBool(name, "SAVED", false))
+        detail::RestoreWindowGeometry(widget, ini, section, lastSkipped);
+      ini.Discard();
+    } catch (const Exception& e) {
+      failed(e);
+    }
   }
 
   void polished(QObject* o) {
@@ -708,24 +744,31 @@ void takeOver(const std::string& name, const std::string& newDir, const detail::
     const QString fileName = QFileInfo(source).fileName();
     const QString target = QString::fromStdString(newDir) + fileName;
     if (QFile::exists(target)) continue;
-    // The side files it names first, so that the state file never names one that is not there.
-    std::vector<std::string> sideFiles;
-    try {
-      TIniFile ini(from);
-      TStringList sections;
-      ini.ReadSections(sections);
-      for (int i = 0; i < sections.Count(); ++i) {
-        const std::string f = ini.ReadString(sections[i], st::SaveFileKey, "");
-        if (!f.empty() && f.find('/') == std::string::npos) sideFiles.push_back(f);
-      }
-      ini.Discard();
-    } catch (const Exception&) {
+    // The side files it names go with it, and it names them in their new place: values that
+    // are a file of the old folder (the keeper's own texts are quoted, never taken for one).
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) continue;
+    QByteArrayList lines = in.readAll().split('\n');
+    in.close();
+    const QByteArray oldPrefix = QByteArray::fromStdString(oldDir);
+    const QByteArray newPrefix = QByteArray::fromStdString(newDir);
+    QList<QByteArray> sideFiles;
+    for (QByteArray& line : lines) {
+      const qsizetype eq = line.indexOf('=');
+      if (eq < 0 || !line.mid(eq + 1).startsWith(oldPrefix)) continue;
+      const QByteArray file = line.mid(eq + 1 + oldPrefix.size()).trimmed();
+      if (file.isEmpty() || file.contains('/')) continue;
+      sideFiles << file;
+      line = line.left(eq + 1) + newPrefix + file;
     }
-    for (const std::string& f : sideFiles) {
-      const QString s = QString::fromStdString(oldDir + f), t = QString::fromStdString(newDir + f);
+    for (const QByteArray& f : sideFiles) {
+      const QString s = QString::fromUtf8(oldPrefix + f), t = QString::fromUtf8(newPrefix + f);
       if (QFile::exists(s) && !QFile::exists(t)) moveFile(s, t);
     }
-    moveFile(source, target);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) continue;
+    out.write(lines.join('\n'));
+    if (out.commit()) QFile::remove(source);
   }
   // The users join the new master (the one the keepers of this folder share).
   QString error;
