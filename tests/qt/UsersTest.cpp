@@ -1,6 +1,7 @@
 // Users: one state file each, the master file in the panel's layout, switching, the dialog.
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -158,6 +159,36 @@ TEST_F(KeeperTest, NoSwitchWhenTheCurrentStateCannotBeSaved) {
       << error.toStdString();
   EXPECT_EQ(k.currentUser(), "Ann");
   EXPECT_EQ(f.edit->text(), "unsaved work");
+}
+
+}  // namespace
+
+namespace {
+
+// Return in the name field adds, as Add does; the dialog never closes on it, a refusal is shown.
+TEST_F(KeeperTest, ReturnInTheDialogsNameFieldAddsAndKeepsItOpen) {
+  Form f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  QStringList messages;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = static_cast<Tenax::UserDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    const auto typeReturn = [&](const QString& name) {
+      dialog->nameEdit->setText(name);
+      dialog->nameEdit->setFocus();
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(dialog->nameEdit, &press);
+      messages << (dialog->isVisible() ? "open: " : "closed: ") + dialog->message->text();
+    };
+    typeReturn("Cy");
+    typeReturn("");
+    typeReturn("cy");
+    dialog->buttons->button(QDialogButtonBox::Cancel)->click();
+  });
+  EXPECT_FALSE(k.selectUser(&f.w));
+  EXPECT_EQ(messages, QStringList({"open: Cy has been added.", "open: A user needs a name.",
+                                   "open: There is a user \"Cy\" already."}));
+  EXPECT_EQ(k.users(), QStringList{"Cy"});
 }
 
 }  // namespace
