@@ -18,8 +18,8 @@
 /// category "tenax.keeper".
 ///
 /// Files: the state file "<name>.ini" (or "<name>-<user>.INI" for a user) in the application's
-/// configuration folder ($XDG_CONFIG_HOME/<organization>/<application>/) or the directory given,
-/// and the master file of users "<application>-users.ini", which every keeper of that folder
+/// configuration folder ($XDG_CONFIG_HOME/\<organization\>/\<application\>/) or the directory given,
+/// and the master file of users "\<application\>-users.ini", which every keeper of that folder
 /// shares. Values are written in an exact encoding (see components/state/StateRules.h): quoted,
 /// with "\" escapes for "\" and control characters, long values continued under KEY#2, ...
 #include <QList>
@@ -72,7 +72,7 @@ Diagnostic::Severity severityOf(NotKept reason);
 /// The options of a Keeper, given at construction.
 struct KeeperOptions {
   /// Where the files go; empty: the application's configuration folder,
-  /// QStandardPaths::AppConfigLocation ($XDG_CONFIG_HOME/<organization>/<application>/).
+  /// QStandardPaths::AppConfigLocation ($XDG_CONFIG_HOME/\<organization\>/\<application\>/).
   QString directory;
   /// Widgets not kept, with their children, by objectName.
   QStringList excludedNames;
@@ -82,7 +82,7 @@ struct KeeperOptions {
   /// Save and quit on SIGTERM and SIGINT (unless the application handles or ignores them).
   bool handleSignals = true;
   /// The master file of the users; a name without a folder lives in the directory. Empty:
-  /// "<application>-users.ini". Keepers of one master file share its users and current user.
+  /// "\<application\>-users.ini". Keepers of one master file share its users and current user.
   QString masterFile;
   /// When a dialog kept by a keeper keeps its values.
   enum class DialogValues {
