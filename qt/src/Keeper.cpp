@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSaveFile>
+#include <QHash>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -234,8 +235,10 @@ struct Keeper::Impl : QObject {
     QString key;
   };
   std::vector<Keyed> keyed;
-  // Widgets added under the window, restored at their first polish.
-  QSet<QObject*> pending;
+  // Widgets added under the window, restored at their first polish or at the next turn of the
+  // event loop, whichever comes first: a page added but not shown is restored too.
+  QHash<QObject*, QPointer<QObject>> pending;
+  bool flushing = false;
 
   Impl(Keeper* k, QWidget* w, const QString& n, const KeeperOptions& o)
       : q(k),
@@ -363,8 +366,10 @@ struct Keeper::Impl : QObject {
       // The quit may be refused (a window that will not close): saves go on as before.
       QTimer::singleShot(0, this, [this] { savedForQuit = false; });
     }
+    // Whoever is told may delete the window, and the keeper with it.
+    const QPointer<Keeper> alive(q);
     if (savedHandler) savedHandler(ok);
-    Q_EMIT q->saved(ok);
+    if (alive) Q_EMIT alive->saved(ok);
     return ok;
   }
 
@@ -548,9 +553,22 @@ struct Keeper::Impl : QObject {
     });
     if (below.kept.empty() && below.windows.empty()) return;
     // Walked whole, so that a widget under a path another holds already is not given its value.
-    detail::Walk w = under(walkNow(), top);
+    detail::Walk full = walkNow();
+    detail::Walk w = under(full, top);
     if (w.kept.empty() && w.windows.empty()) return;
     rememberDefaults(w);
+    // A container whose value could not be applied before this arrived (the page of a tab
+    // widget whose tab is built on demand) gets it now.
+    for (detail::Kept& k : full.kept) {
+      if (k.object == top || !isUnder(top, k.object)) continue;
+      const QString path = QString::fromUtf8(k.path().data(), qsizetype(k.path().size()));
+      const auto skipped = std::find_if(lastSkipped.begin(), lastSkipped.end(), [&](const Diagnostic& x) {
+        return x.reason == NotKept::Unparsable && x.path == path;
+      });
+      if (skipped == lastSkipped.end()) continue;
+      lastSkipped.erase(skipped);
+      w.kept.push_back(std::move(k));
+    }
     restoring = true;
     try {
       TIniFile ini(users->StateFile(name));
@@ -600,12 +618,44 @@ struct Keeper::Impl : QObject {
     }
   }
 
-  void polished(QObject* o) {
-    if (!pending.remove(o)) return;
-    // What was added under it is restored with it.
+  void added(QObject* child) {
+    pending.insert(child, child);
+    if (flushing) return;
+    flushing = true;
+    QTimer::singleShot(0, this, [this] {
+      flushing = false;
+      flush();
+    });
+  }
+
+  // What was added under top is restored with it.
+  void dropPendingUnder(const QObject* top) {
     for (auto it = pending.begin(); it != pending.end();)
-      it = isUnder(*it, o) ? pending.erase(it) : std::next(it);
+      it = !it.value() || isUnder(it.value(), top) ? pending.erase(it) : std::next(it);
+  }
+
+  void polished(QObject* o) {
+    const auto it = pending.find(o);
+    if (it == pending.end()) return;
+    const bool alive = !it.value().isNull();
+    pending.erase(it);
+    if (!alive) return;
+    dropPendingUnder(o);
     restoreLate(o);
+  }
+
+  void flush() {
+    while (!pending.isEmpty()) {
+      QPointer<QObject> p = pending.begin().value();
+      pending.erase(pending.begin());
+      if (!p) continue;
+      QObject* top = p;
+      for (QObject* a = p->parent(); a; a = a->parent())
+        if (const auto x = pending.find(a); x != pending.end() && x.value()) top = a;
+      pending.remove(top);
+      dropPendingUnder(top);
+      restoreLate(top);
+    }
   }
 
   // --- events ---
@@ -686,7 +736,9 @@ struct Keeper::Impl : QObject {
 namespace {
 
 void SignalBridge::fire() {
-  for (Keeper::Impl* k : std::vector<Keeper::Impl*>(m_keepers)) k->save(SaveWhy::Signal);
+  // A keeper may go with a window that another's saved handler deletes.
+  for (Keeper::Impl* k : std::vector<Keeper::Impl*>(m_keepers))
+    if (std::find(m_keepers.begin(), m_keepers.end(), k) != m_keepers.end()) k->save(SaveWhy::Signal);
   QCoreApplication::quit();
 }
 
@@ -696,7 +748,9 @@ bool Registry::eventFilter(QObject* o, QEvent* e) {
       // Before Qt closes the windows: what is saved is what the user saw.
       if (o == qApp)
         for (Keeper::Impl* k : std::vector<Keeper::Impl*>(m_keepers))
-          if (k->options.autoSave) k->save(SaveWhy::Quit);
+          if (std::find(m_keepers.begin(), m_keepers.end(), k) != m_keepers.end() &&
+              k->options.autoSave)
+            k->save(SaveWhy::Quit);
       break;
     case QEvent::ChildAdded: {
       QObject* child = static_cast<QChildEvent*>(e)->child();
@@ -705,14 +759,16 @@ bool Registry::eventFilter(QObject* o, QEvent* e) {
         break;
       for (Keeper::Impl* k : m_keepers)
         if (k->options.autoSave && k->window && isUnder(o, k->window)) {
-          k->pending.insert(child);
+          k->added(child);
           if (!k->shown) k->grown = true;
         }
       break;
     }
     case QEvent::Polish:
       for (Keeper::Impl* k : std::vector<Keeper::Impl*>(m_keepers))
-        if (!k->pending.isEmpty()) k->polished(o);
+        if (std::find(m_keepers.begin(), m_keepers.end(), k) != m_keepers.end() &&
+            !k->pending.isEmpty())
+          k->polished(o);
       break;
     default:
       break;
@@ -863,8 +919,7 @@ void Keeper::keep(QWidget* widget, const QString& key) {
   // is first shown.
   if (d->options.autoSave) {
     d->pending.remove(widget);
-    for (auto it = d->pending.begin(); it != d->pending.end();)
-      it = isUnder(*it, widget) ? d->pending.erase(it) : std::next(it);
+    d->dropPendingUnder(widget);
     d->restoreLate(widget);
   }
 }

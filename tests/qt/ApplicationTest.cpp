@@ -114,7 +114,7 @@ struct MailWindow {
     to->setObjectName("to");
     page->setObjectName("compose");
     (new QVBoxLayout(page))->addWidget(to);
-    tabs->setCurrentIndex(tabs->addTab(page, "Compose"));
+    tabs->addTab(page, "Compose");  // not shown until chosen
     return to;
   }
   QLineEdit* addRow(const QString& name) {
@@ -131,6 +131,7 @@ TEST_F(KeeperTest, WidgetsAddedLaterAreRestoredAsTheyAppearOnceEach) {
     Tenax::Keeper k(&m.w, "late", Options());
     m.w.show();
     m.addComposeTab()->setText("ann@example.org");
+    m.tabs->setCurrentIndex(1);
     m.addRow("cc")->setText("bob@example.org");
     m.w.close();
   }
@@ -155,6 +156,7 @@ TEST_F(KeeperTest, WidgetsAddedLaterAreRestoredAsTheyAppearOnceEach) {
   QApplication::processEvents();
   EXPECT_EQ(to->text(), "ann@example.org");
   EXPECT_EQ(cc->text(), "bob@example.org");
+  EXPECT_EQ(m.tabs->currentIndex(), 1) << "the page kept, once the tab is there";
   EXPECT_EQ(seenAtShow, "bob@example.org");
   // Once each: a later arrival restores nothing the user has changed since.
   to->setText("typed since");
@@ -430,6 +432,47 @@ TEST_F(KeeperTest, FilesAnEarlierVersionLeftInItsOneFolderAreTakenOverOnce) {
     ADD_FAILURE() << "left behind: " << e.path();
   std::filesystem::remove_all(config + "/Acme");
   std::filesystem::remove_all(config + "/tenax");
+}
+
+// A dialog deleted while a save on change is pending, a window deleted by whoever is told of a
+// save: nothing crashes, and the file holds the last whole save.
+TEST_F(KeeperTest, AWindowGoneDuringOrBeforeASaveLeavesTheLastWholeSave) {
+  auto o = Options();
+  o.saveOnChangeDelayMs = 0;
+  {
+    auto* d = new SettingsDialog;
+    new Tenax::Keeper(d, "gone", o);
+    d->show();
+    d->signature->setText("accepted");
+    d->accept();
+    d->show();
+    d->signature->setText("pending");  // the save on change is due at the next turn
+    delete d;
+    QApplication::processEvents();
+  }
+  {
+    auto* w = new QWidget;
+    auto* e = new QLineEdit(w);
+    e->setObjectName("signature");
+    auto* k = new Tenax::Keeper(w, "gone2", o);
+    bool deleted = false;
+    k->setSavedHandler([&](bool) {
+      if (!deleted) {
+        deleted = true;
+        delete w;  // the keeper goes with it, in the middle of telling
+      }
+    });
+    e->setText("saved, then gone");
+    while (!deleted) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  SettingsDialog d;
+  new Tenax::Keeper(&d, "gone", o);
+  EXPECT_EQ(d.signature->text(), "accepted");
+  QWidget w;
+  auto* e = new QLineEdit(&w);
+  e->setObjectName("signature");
+  Tenax::Keeper k(&w, "gone2", o);
+  EXPECT_EQ(e->text(), "saved, then gone");
 }
 
 }  // namespace
