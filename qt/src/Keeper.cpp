@@ -165,7 +165,7 @@ class Registry : public QObject {
 
   std::shared_ptr<detail::UserList> users(const std::string& dir, const std::string& section,
                                           const std::string& master) {
-    std::weak_ptr<detail::UserList>& slot = m_users[master];
+    std::weak_ptr<detail::UserList>& slot = m_users[master + '\n' + section];
     if (auto shared = slot.lock()) return shared;
     auto made = std::make_shared<detail::UserList>(dir, section, master);
     made->Load();
@@ -388,7 +388,7 @@ struct Keeper::Impl : QObject {
   bool saveWhole() {
     dropFailures();
     const detail::Walk w = walkNow();
-    const std::string file = users->StateFile(name);
+    const std::string file = users->StateFile(name, dir);
     bool ok = true;
     try {
       if (savedIni && savedFile == file) {
@@ -455,7 +455,7 @@ struct Keeper::Impl : QObject {
     const detail::Walk w = walkNow();
     savedIni.reset();  // written here through another accessor
     try {
-      TIniFile ini(users->StateFile(name));
+      TIniFile ini(users->StateFile(name, dir));
       try {
         ini.Open();
       } catch (const EIniFileDamaged& e) {
@@ -498,7 +498,7 @@ struct Keeper::Impl : QObject {
     restoring = true;
     bool ok = true;
     try {
-      TIniFile ini(users->StateFile(name));
+      TIniFile ini(users->StateFile(name, dir));
       try {
         ini.Open();
       } catch (const EIniFileDamaged& e) {
@@ -571,7 +571,7 @@ struct Keeper::Impl : QObject {
     }
     restoring = true;
     try {
-      TIniFile ini(users->StateFile(name));
+      TIniFile ini(users->StateFile(name, dir));
       ini.Open();
       if (ini.ReadBool(name, "SAVED", false)) restoreFrom(ini, w, false);
       ini.Discard();
@@ -608,7 +608,7 @@ struct Keeper::Impl : QObject {
 
   void restoreGeometry(QWidget* widget, const std::string& section) {
     try {
-      TIniFile ini(users->StateFile(name));
+      TIniFile ini(users->StateFile(name, dir));
       ini.Open();
       if (ini.ReadBool(name, "SAVED", false))
         detail::RestoreWindowGeometry(widget, ini, section, lastSkipped);
@@ -704,7 +704,7 @@ struct Keeper::Impl : QObject {
       if (k.object == window) w.kept.push_back(std::move(k));
     restoring = true;
     try {
-      TIniFile ini(users->StateFile(name));
+      TIniFile ini(users->StateFile(name, dir));
       ini.Open();
       if (ini.ReadBool(name, "SAVED", false)) restoreFrom(ini, w, true);
       ini.Discard();

@@ -39,12 +39,13 @@ void UserList::Load() {
   FRecord = std::move(r);
 }
 
-std::string UserList::FileFor(const std::string& Keeper, const std::string& Listed) const {
+std::string UserList::FileFor(const std::string& Keeper, const std::string& Listed,
+                              const std::string& Dir) const {
   // A file name with a folder in it (put there by hand) is used as it stands by the master's own
   // keeper; others put their name before its last part.
   const size_t slash = Listed.find_last_of("/\\:");
   const std::string folder =
-      slash == std::string::npos ? FDir : Listed.substr(0, slash + 1);
+      slash == std::string::npos ? Dir : Listed.substr(0, slash + 1);
   const std::string file = slash == std::string::npos ? Listed : Listed.substr(slash + 1);
   if (Keeper == FSection) return folder + file;
   const std::string own = FSection + "-";
@@ -52,15 +53,16 @@ std::string UserList::FileFor(const std::string& Keeper, const std::string& List
   return folder + Keeper + "-" + file;
 }
 
-std::string UserList::StateFile(const std::string& Keeper) const {
+std::string UserList::StateFile(const std::string& Keeper, const std::string& Dir) const {
+  const std::string& dir = Dir.empty() ? FDir : Dir;
   const int i = FRecord.UserIndex;
-  if (i < 0 || i >= static_cast<int>(FRecord.FileNames.size())) return FDir + Keeper + ".ini";
-  return FileFor(Keeper, FRecord.FileNames[i]);
+  if (i < 0 || i >= static_cast<int>(FRecord.FileNames.size())) return dir + Keeper + ".ini";
+  return FileFor(Keeper, FRecord.FileNames[i], dir);
 }
 
 std::vector<std::string> UserList::AllStateFiles(const std::string& Keeper) const {
   std::vector<std::string> out{FDir + Keeper + ".ini"};
-  for (const std::string& f : FRecord.FileNames) out.push_back(FileFor(Keeper, f));
+  for (const std::string& f : FRecord.FileNames) out.push_back(FileFor(Keeper, f, FDir));
   return out;
 }
 

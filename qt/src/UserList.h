@@ -18,8 +18,9 @@ class UserList {
   UserList(std::string Dir, std::string Section, std::string MasterPath);
   // Reads the master file; a missing or unsaved one leaves no users.
   void Load();
-  // Keeper's state file for the current user ("<Keeper>.ini" without one).
-  std::string StateFile(const std::string& Keeper) const;
+  // Keeper's state file for the current user ("<Keeper>.ini" without one), in Dir (empty: the
+  // list's).
+  std::string StateFile(const std::string& Keeper, const std::string& Dir = {}) const;
   // Keeper's state file for every user listed, and for none.
   std::vector<std::string> AllStateFiles(const std::string& Keeper) const;
   const std::string& MasterFile() const { return FMaster; }
@@ -33,7 +34,8 @@ class UserList {
  private:
   bool Store(tenax::state::TMasterRecord Record, QString* Error);
   int IndexOf(const QString& Name) const;
-  std::string FileFor(const std::string& Keeper, const std::string& Listed) const;
+  std::string FileFor(const std::string& Keeper, const std::string& Listed,
+                      const std::string& Dir) const;
 
   std::string FDir, FSection, FMaster;
   tenax::state::TMasterRecord FRecord;

@@ -241,7 +241,8 @@ struct Walker {
     const Kind* kind = KindOf(w, f);
     const bool walkChildren = !(kind && kind->leaf) && !f.ownParts;
     if (name.isEmpty() || UnusableName(name)) {
-      if (kind || window)
+      // Unnamed dialogs come and go (message boxes, file dialogs): only windows are told of.
+      if (kind || (window && w->windowType() == Qt::Window))
       {
         QStringList why;
         if (!name.isEmpty()) why << QString::fromLatin1(UnusableName(name)) + QStringLiteral(": ") + name;

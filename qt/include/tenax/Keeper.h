@@ -82,7 +82,8 @@ struct KeeperOptions {
   /// Save and quit on SIGTERM and SIGINT (unless the application handles or ignores them).
   bool handleSignals = true;
   /// The master file of the users; a name without a folder lives in the directory. Empty:
-  /// "\<application\>-users.ini". Keepers of one master file share its users and current user.
+  /// "\<application\>-users.ini", which every keeper of the folder shares: the same users and
+  /// current user. A master file named here keeps the users of the keepers of this name.
   QString masterFile;
   /// When a dialog kept by a keeper keeps its values.
   enum class DialogValues {
