@@ -9,10 +9,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSaveFile>
-#include <QHash>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -73,7 +73,16 @@ namespace st = tenax::state;
 // Why an automatic save runs: those after the window closed or the application began to quit
 // write nothing unless something changed since, so that what is saved is what the user saw and
 // not the windows Qt hides on the way out.
-enum class SaveWhy { Explicit, Close, Quit, Signal, AboutToQuit, Change, DialogAccepted, DialogOther };
+enum class SaveWhy {
+  Explicit,
+  Close,
+  Quit,
+  Signal,
+  AboutToQuit,
+  Change,
+  DialogAccepted,
+  DialogOther
+};
 
 // SIGTERM and SIGINT reach the event loop through a pipe: the handler only writes a byte, and
 // the keepers save and the application quits when the loop reads it.
@@ -259,8 +268,7 @@ struct Keeper::Impl : QObject {
     return dir + m;
   }
   std::string masterSection() const {
-    return options.masterFile.isEmpty() ? QCoreApplication::applicationName().toStdString()
-                                        : name;
+    return options.masterFile.isEmpty() ? QCoreApplication::applicationName().toStdString() : name;
   }
 
   QDialog* dialog() const { return qobject_cast<QDialog*>(window.data()); }
@@ -271,9 +279,9 @@ struct Keeper::Impl : QObject {
     for (const Diagnostic& d : ds) {
       const Diagnostic::Severity s = severityOf(d.reason);
       if (s == Diagnostic::Severity::Info) continue;
-      const QString line = toString(d.reason) + QStringLiteral(": ") +
-                           (d.path.isEmpty() ? d.className : d.path) +
-                           (d.detail.isEmpty() ? QString() : QStringLiteral(" (") + d.detail + u')');
+      const QString line =
+          toString(d.reason) + QStringLiteral(": ") + (d.path.isEmpty() ? d.className : d.path) +
+          (d.detail.isEmpty() ? QString() : QStringLiteral(" (") + d.detail + u')');
       // Said once: every save walks again.
       if (logged.contains(line)) continue;
       logged.insert(line);
@@ -562,9 +570,9 @@ struct Keeper::Impl : QObject {
     for (detail::Kept& k : full.kept) {
       if (k.object == top || !isUnder(top, k.object)) continue;
       const QString path = QString::fromUtf8(k.path().data(), qsizetype(k.path().size()));
-      const auto skipped = std::find_if(lastSkipped.begin(), lastSkipped.end(), [&](const Diagnostic& x) {
-        return x.reason == NotKept::Unparsable && x.path == path;
-      });
+      const auto skipped = std::find_if(
+          lastSkipped.begin(), lastSkipped.end(),
+          [&](const Diagnostic& x) { return x.reason == NotKept::Unparsable && x.path == path; });
       if (skipped == lastSkipped.end()) continue;
       lastSkipped.erase(skipped);
       w.kept.push_back(std::move(k));
@@ -738,7 +746,8 @@ namespace {
 void SignalBridge::fire() {
   // A keeper may go with a window that another's saved handler deletes.
   for (Keeper::Impl* k : std::vector<Keeper::Impl*>(m_keepers))
-    if (std::find(m_keepers.begin(), m_keepers.end(), k) != m_keepers.end()) k->save(SaveWhy::Signal);
+    if (std::find(m_keepers.begin(), m_keepers.end(), k) != m_keepers.end())
+      k->save(SaveWhy::Signal);
   QCoreApplication::quit();
 }
 
@@ -833,7 +842,8 @@ void takeOver(const std::string& name, const std::string& newDir, const detail::
   const QStringList known = fresh.Names();
   for (const QString& user : old.Names())
     if (!known.contains(user)) fresh.Add(user, &error);
-  if (!old.Current().isEmpty() && fresh.Current().isEmpty()) fresh.SetCurrent(old.Current(), &error);
+  if (!old.Current().isEmpty() && fresh.Current().isEmpty())
+    fresh.SetCurrent(old.Current(), &error);
   QFile::remove(oldMaster);
   qCInfo(lcKeeper).noquote() << "took over the files of" << QString::fromStdString(name) << "from"
                              << QString::fromStdString(oldDir);

@@ -44,8 +44,7 @@ std::string UserList::FileFor(const std::string& Keeper, const std::string& List
   // A file name with a folder in it (put there by hand) is used as it stands by the master's own
   // keeper; others put their name before its last part.
   const size_t slash = Listed.find_last_of("/\\:");
-  const std::string folder =
-      slash == std::string::npos ? Dir : Listed.substr(0, slash + 1);
+  const std::string folder = slash == std::string::npos ? Dir : Listed.substr(0, slash + 1);
   const std::string file = slash == std::string::npos ? Listed : Listed.substr(slash + 1);
   if (Keeper == FSection) return folder + file;
   const std::string own = FSection + "-";

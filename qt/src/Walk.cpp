@@ -5,8 +5,8 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDockWidget>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -242,10 +242,10 @@ struct Walker {
     const bool walkChildren = !(kind && kind->leaf) && !f.ownParts;
     if (name.isEmpty() || UnusableName(name)) {
       // Unnamed dialogs come and go (message boxes, file dialogs): only windows are told of.
-      if (kind || (window && w->windowType() == Qt::Window))
-      {
+      if (kind || (window && w->windowType() == Qt::Window)) {
         QStringList why;
-        if (!name.isEmpty()) why << QString::fromLatin1(UnusableName(name)) + QStringLiteral(": ") + name;
+        if (!name.isEmpty())
+          why << QString::fromLatin1(UnusableName(name)) + QStringLiteral(": ") + name;
         if (window) why << QStringLiteral("a window: its geometry is kept under a name or a key");
         Report(Unnamed(prefix, w), w, NotKept::NoName, why.join(QStringLiteral("; ")));
       }
@@ -324,7 +324,7 @@ Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& 
 }
 
 Walk WalkBelow(QWidget* Root, const std::string& RootSection, QObject* Top,
-                const QStringList& ExcludedNames, bool Looks, const WalkExtras& Extras) {
+               const QStringList& ExcludedNames, bool Looks, const WalkExtras& Extras) {
   Walk w;
   std::vector<QObject*> chain;
   QObject* o = Top;

@@ -69,8 +69,7 @@ Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& 
 // The part of the walk from Root that is Top and what it holds (Top under Root): what a widget
 // added later brings. Duplicates are found only among these.
 Walk WalkBelow(QWidget* Root, const std::string& RootSection, QObject* Top,
-               const QStringList& ExcludedNames, bool Looks = false,
-               const WalkExtras& Extras = {});
+               const QStringList& ExcludedNames, bool Looks = false, const WalkExtras& Extras = {});
 
 // What a save needs beyond the open state file.
 struct SaveContext {

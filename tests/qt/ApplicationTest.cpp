@@ -233,10 +233,10 @@ TEST_F(KeeperTest, BadKeepCallsAreRefusedWithAWarningAndKeepNothing) {
     QString key;
     NotKept why;
   } cases[] = {
-      {nullptr, "x", NotKept::Refused},  {b, "", NotKept::Refused},
-      {b, "  ", NotKept::Refused},       {b, "a]", NotKept::Refused},
-      {b, "A", NotKept::DuplicateName},  {a, "again", NotKept::DuplicateName},
-      {outside, "o", NotKept::Refused},  {&w, "self", NotKept::Refused},
+      {nullptr, "x", NotKept::Refused}, {b, "", NotKept::Refused},
+      {b, "  ", NotKept::Refused},      {b, "a]", NotKept::Refused},
+      {b, "A", NotKept::DuplicateName}, {a, "again", NotKept::DuplicateName},
+      {outside, "o", NotKept::Refused}, {&w, "self", NotKept::Refused},
   };
   for (const auto& c : cases) k.keep(c.widget, c.key);
   QList<Tenax::Diagnostic> refused;
@@ -314,12 +314,10 @@ TEST_F(KeeperTest, EveryKeeperOfAFolderSharesTheUsersAndASwitchReachesThemAll) {
   Tenax::Keeper mainKeeper(&main, "main", Options());
   Tenax::Keeper dialogKeeper(&dialog, "settings", Options());
   QStringList changes;
-  QObject::connect(&mainKeeper, &Tenax::Keeper::userChanged, [&](const QString& u) {
-    changes << "main " + u;
-  });
-  QObject::connect(&dialogKeeper, &Tenax::Keeper::userChanged, [&](const QString& u) {
-    changes << "dialog " + u;
-  });
+  QObject::connect(&mainKeeper, &Tenax::Keeper::userChanged,
+                   [&](const QString& u) { changes << "main " + u; });
+  QObject::connect(&dialogKeeper, &Tenax::Keeper::userChanged,
+                   [&](const QString& u) { changes << "dialog " + u; });
   ASSERT_TRUE(mainKeeper.addUser("Ann"));
   EXPECT_EQ(dialogKeeper.users(), QStringList{"Ann"});
   EXPECT_EQ(dialogKeeper.masterFile(), mainKeeper.masterFile());

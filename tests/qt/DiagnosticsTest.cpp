@@ -49,8 +49,7 @@ TEST_F(KeeperTest, DiagnosticsNameEveryWidgetNotKeptAndWhy) {
                                          }));
   // Only what loses a value is a warning: containers, labels and exclusions are information.
   QString severities;
-  for (const auto& d : keeper.diagnostics())
-    severities += "IWE"[static_cast<int>(d.severity)];
+  for (const auto& d : keeper.diagnostics()) severities += "IWE"[static_cast<int>(d.severity)];
   EXPECT_EQ(severities, "IWWWIIII");
   ASSERT_TRUE(keeper.save());
   TIniFile ini(keeper.stateFile().toStdString());

@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QDockWidget>
-#include <QMainWindow>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>

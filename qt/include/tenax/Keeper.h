@@ -18,10 +18,10 @@
 /// category "tenax.keeper".
 ///
 /// Files: the state file "<name>.ini" (or "<name>-<user>.INI" for a user) in the application's
-/// configuration folder ($XDG_CONFIG_HOME/\<organization\>/\<application\>/) or the directory given,
-/// and the master file of users "\<application\>-users.ini", which every keeper of that folder
-/// shares. Values are written in an exact encoding (see components/state/StateRules.h): quoted,
-/// with "\" escapes for "\" and control characters, long values continued under KEY#2, ...
+/// configuration folder ($XDG_CONFIG_HOME/\<organization\>/\<application\>/) or the directory
+/// given, and the master file of users "\<application\>-users.ini", which every keeper of that
+/// folder shares. Values are written in an exact encoding (see components/state/StateRules.h):
+/// quoted, with "\" escapes for "\" and control characters, long values continued under KEY#2, ...
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -124,8 +124,7 @@ class Keeper : public QObject {
   /// is shown; widgets made later are restored as they appear. The window is the keeper's
   /// parent. It may be any widget (a panel in a window): then what is under it is kept, and it
   /// saves when its window closes. An empty name is QCoreApplication::applicationName().
-  explicit Keeper(QWidget* window, const QString& name = {},
-                  const KeeperOptions& options = {});
+  explicit Keeper(QWidget* window, const QString& name = {}, const KeeperOptions& options = {});
   ~Keeper() override;
 
   /// Keeps widget under key (the section "<name>\\key"), whatever its object name: for widgets
