@@ -597,12 +597,12 @@ struct Keeper::Impl : QObject {
 
   void geometryAtShow(QWidget* widget, const std::string& section) {
     struct AtShow : QObject {
-      Impl* keeper;
+      QPointer<Impl> keeper;  // may go before the window is shown
       std::string section;
       bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::Show) return false;
         o->removeEventFilter(this);
-        keeper->restoreGeometry(static_cast<QWidget*>(o), section);
+        if (keeper) keeper->restoreGeometry(static_cast<QWidget*>(o), section);
         deleteLater();
         return false;
       }
