@@ -2,10 +2,18 @@
 
 #include <tenax/Keeper.h>
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QVBoxLayout>
 
 #include "ui_NotesWindow.h"
 
@@ -60,16 +68,71 @@ NotesWindow::NotesWindow(QWidget* parent)
     ui_->scratchPad->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   });
   connect(ui_->actionSwitchUser, &QAction::triggered, this, [this] {
-    if (!keeper_) return;
-    keeper_->selectUser(this);
-    showUser();
+    if (keeper_) keeper_->selectUser(this);
   });
+
+  // Made in code, after the form: named, so the keeper keeps them.
+  QAction* settings = new QAction(tr("S&ettings…"), this);
+  settings->setObjectName("actionSettings");
+  ui_->menuFile->insertAction(ui_->actionQuit, settings);
+  connect(settings, &QAction::triggered, this, &NotesWindow::editSettings);
+  QAction* showContacts = new QAction(tr("&Contacts"), this);
+  showContacts->setObjectName("actionContacts");
+  ui_->menuView->addAction(showContacts);
+  connect(showContacts, &QAction::triggered, this, [this] {
+    contacts()->show();
+    contacts()->raise();
+  });
+}
+
+QWidget* NotesWindow::contacts() {
+  if (contacts_) return contacts_;
+  // A window of its own under the main window: the keeper keeps its geometry and fields, and
+  // restores them as it appears.
+  contacts_ = new QWidget(this, Qt::Window);
+  contacts_->setObjectName("contacts");
+  contacts_->setWindowTitle(tr("Contacts"));
+  auto* layout = new QVBoxLayout(contacts_);
+  contactSearch_ = new QLineEdit;  // no name: kept under a key below
+  contactSearch_->setPlaceholderText(tr("Search contacts"));
+  auto* list = new QListWidget;
+  list->setObjectName("contactList");
+  list->addItems({tr("Ann Archer"), tr("Bob Baker"), tr("Cy Cooper")});
+  layout->addWidget(contactSearch_);
+  layout->addWidget(list);
+  contacts_->resize(280, 320);
+  if (keeper_) keeper_->keep(contactSearch_, "contactSearch");
+  return contacts_;
+}
+
+void NotesWindow::editSettings() {
+  // A dialog with a keeper of its own: its values are kept when it is accepted, its place
+  // however it ends; made anew on each open, it gets both back.
+  QDialog dialog(this);
+  dialog.setObjectName("settings");
+  dialog.setWindowTitle(tr("Settings"));
+  auto* signature = new QLineEdit;
+  signature->setObjectName("signature");
+  auto* confirm = new QCheckBox(tr("Ask before deleting a note"));
+  confirm->setObjectName("confirmDelete");
+  confirm->setChecked(true);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(tr("&Signature:"), signature);
+  form->addRow(confirm);
+  form->addRow(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  new Tenax::Keeper(&dialog, "settings");
+  dialog.exec();
 }
 
 NotesWindow::~NotesWindow() = default;
 
 void NotesWindow::setKeeper(Tenax::Keeper* keeper) {
   keeper_ = keeper;
+  connect(keeper_, &Tenax::Keeper::userChanged, this, &NotesWindow::showUser);
+  if (contacts_) keeper_->keep(contactSearch_, "contactSearch");
   showUser();
 }
 

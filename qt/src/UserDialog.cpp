@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,6 +11,28 @@
 #include "tenax/Keeper.h"
 
 namespace Tenax {
+
+namespace {
+
+// Return in the name field adds the user, as Add does, and the dialog stays open: the key never
+// reaches the default button, which would close the dialog and drop the name.
+class ReturnAdds : public QObject {
+ public:
+  ReturnAdds(QObject* parent, std::function<void()> add) : QObject(parent), m_add(std::move(add)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    if (e->type() == QEvent::KeyPress) m_add();
+    e->accept();
+    return true;
+  }
+
+ private:
+  std::function<void()> m_add;
+};
+
+}  // namespace
 
 UserDialog::UserDialog(Keeper& keeper, QWidget* parent)
     : QDialog(parent),
@@ -39,7 +62,7 @@ UserDialog::UserDialog(Keeper& keeper, QWidget* parent)
   addButton->setAutoDefault(false);
   deleteButton->setAutoDefault(false);
   connect(addButton, &QPushButton::clicked, this, [this] { AddClicked(); });
-  connect(nameEdit, &QLineEdit::returnPressed, this, [this] { AddClicked(); });
+  nameEdit->installEventFilter(new ReturnAdds(nameEdit, [this] { AddClicked(); }));
   connect(deleteButton, &QPushButton::clicked, this, [this] { DeleteClicked(); });
   connect(userList, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
   connect(userList, &QListWidget::currentRowChanged, this,

@@ -16,39 +16,53 @@ std::string Lower(std::string s) {
 }
 }  // namespace
 
-UserList::UserList(std::string Dir, std::string Name, std::string Master)
-    : FDir(std::move(Dir)), FName(std::move(Name)), FMaster(std::move(Master)) {
-  FRecord.IniFileName = FName + ".ini";
+UserList::UserList(std::string Dir, std::string Section, std::string MasterPath)
+    : FDir(std::move(Dir)), FSection(std::move(Section)), FMaster(std::move(MasterPath)) {
+  FRecord.IniFileName = FSection + ".ini";
   FRecord.UserIndex = -1;
 }
 
 void UserList::Load() {
-  TIniFile ini(MasterFile());
+  TIniFile ini(FMaster);
   st::TMasterRecord r;
-  if (!st::ReadMaster(ini, FName, r)) return;
+  if (!st::ReadMaster(ini, FSection, r)) return;
   // Lists of unequal length (edited by hand) pair what they can.
   const size_t n = std::min(r.Names.size(), r.FileNames.size());
   r.Names.resize(n);
   r.FileNames.resize(n);
   if (r.UserIndex < 0 || r.UserIndex >= static_cast<int>(n)) {
     r.UserIndex = -1;
-    r.IniFileName = FName + ".ini";
+    r.IniFileName = FSection + ".ini";
   } else {
     r.IniFileName = r.FileNames[r.UserIndex];
   }
   FRecord = std::move(r);
 }
 
-std::string UserList::StateFile() const {
-  // A file name with a folder in it (put there by hand) is used as it stands.
-  if (FRecord.IniFileName.find_first_of("/\\:") != std::string::npos) return FRecord.IniFileName;
-  return FDir + FRecord.IniFileName;
+std::string UserList::FileFor(const std::string& Keeper, const std::string& Listed,
+                              const std::string& Dir) const {
+  // A file name with a folder in it (put there by hand) is used as it stands by the master's own
+  // keeper; others put their name before its last part.
+  const size_t slash = Listed.find_last_of("/\\:");
+  const std::string folder = slash == std::string::npos ? Dir : Listed.substr(0, slash + 1);
+  const std::string file = slash == std::string::npos ? Listed : Listed.substr(slash + 1);
+  if (Keeper == FSection) return folder + file;
+  const std::string own = FSection + "-";
+  if (file.compare(0, own.size(), own) == 0) return folder + Keeper + "-" + file.substr(own.size());
+  return folder + Keeper + "-" + file;
 }
 
-std::string UserList::MasterFile() const {
-  if (FMaster.empty()) return FDir + FName + "-users.ini";
-  if (FMaster.find('/') != std::string::npos) return FMaster;
-  return FDir + FMaster;
+std::string UserList::StateFile(const std::string& Keeper, const std::string& Dir) const {
+  const std::string& dir = Dir.empty() ? FDir : Dir;
+  const int i = FRecord.UserIndex;
+  if (i < 0 || i >= static_cast<int>(FRecord.FileNames.size())) return dir + Keeper + ".ini";
+  return FileFor(Keeper, FRecord.FileNames[i], dir);
+}
+
+std::vector<std::string> UserList::AllStateFiles(const std::string& Keeper) const {
+  std::vector<std::string> out{FDir + Keeper + ".ini"};
+  for (const std::string& f : FRecord.FileNames) out.push_back(FileFor(Keeper, f, FDir));
+  return out;
 }
 
 QStringList UserList::Names() const {
@@ -73,13 +87,13 @@ int UserList::IndexOf(const QString& Name) const {
 
 bool UserList::Store(st::TMasterRecord Record, QString* Error) {
   try {
-    TIniFile ini(MasterFile());
+    TIniFile ini(FMaster);
     // A master file held by another process holds this up as long as a save, no longer.
     ini.SetLockWait(2000);
     // Lines beyond the new counts are dropped with the sections, so a shorter list leaves none.
-    ini.EraseSection(FName + "\\USERINIFILENAMES");
-    ini.EraseSection(FName + "\\USERNAMES");
-    st::WriteMaster(ini, FName, Record);
+    ini.EraseSection(FSection + "\\USERINIFILENAMES");
+    ini.EraseSection(FSection + "\\USERNAMES");
+    st::WriteMaster(ini, FSection, Record);
     try {
       ini.UpdateFile();
     } catch (...) {
@@ -101,12 +115,12 @@ bool UserList::Add(const QString& Name, QString* Error) {
     return false;
   }
   // Each user a file of their own, also when two names differ only in blanks or case.
-  const std::string suggested = FName + "-" + st::SuggestedUserFileName(name);
+  const std::string suggested = FSection + "-" + st::SuggestedUserFileName(name);
   std::string file = suggested;
   const auto taken = [&](const std::string& f) {
     return std::any_of(FRecord.FileNames.begin(), FRecord.FileNames.end(),
                        [&](const std::string& g) { return Lower(g) == Lower(f); }) ||
-           Lower(f) == Lower(FName + ".ini");
+           Lower(f) == Lower(FSection + ".ini");
   };
   for (int n = 2; taken(file); ++n) {
     const size_t dot = suggested.rfind('.');
@@ -141,7 +155,7 @@ bool UserList::SetCurrent(const QString& Name, QString* Error) {
   st::TMasterRecord r = FRecord;
   if (Name.isEmpty()) {
     r.UserIndex = -1;
-    r.IniFileName = FName + ".ini";
+    r.IniFileName = FSection + ".ini";
   } else {
     const int i = IndexOf(Name);
     if (i < 0) {

@@ -6,12 +6,14 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 
 #include "Kinds.h"
@@ -127,7 +129,31 @@ struct Walker {
   const QStringList& excluded;
   Walk& out;
   bool looks;
+  const WalkExtras& extras;
   SectionSet sections{out.kept};
+  // How many unnamed widgets of a class were reported under a prefix, to tell them apart.
+  std::map<std::pair<std::string, const QMetaObject*>, int> unnamed{};
+
+  // The key keep() gave the widget, or null.
+  const QString* KeyOf(const QObject* o) const {
+    if (!extras.keys) return nullptr;
+    for (const auto& [object, key] : *extras.keys)
+      if (object == o) return &key;
+    return nullptr;
+  }
+
+  // A window of its own under the root: its geometry is kept apart from the root's. Docks keep
+  // theirs in the main window's state, popups and tool windows have none worth keeping.
+  static bool OwnWindow(const QWidget* w) {
+    if (!w->isWindow() || qobject_cast<const QDockWidget*>(w)) return false;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog;
+  }
+
+  QString Unnamed(const std::string& prefix, QObject* o) {
+    const int n = ++unnamed[{prefix, o->metaObject()}];
+    return Where(prefix, o) + u'#' + QString::number(n);
+  }
 
   // Prefixes below are sections: the root section, or that of the nearest named ancestor.
   QString PathText(const std::string& prefix) const {
@@ -188,6 +214,12 @@ struct Walker {
     auto* w = static_cast<QWidget*>(o);
     // A tool button that shows an action is the action's: the action is kept.
     if (f.toolButton && static_cast<QToolButton*>(w)->defaultAction()) return;
+    const bool window = OwnWindow(w);
+    if (window && extras.keptElsewhere && extras.keptElsewhere(w)) return;
+    if (const QString* key = KeyOf(w)) {
+      VisitKeyed(w, f, *key, window);
+      return;
+    }
     const QString name = w->objectName();
     if (name.startsWith(QLatin1String("qt_"))) {
       if (!f.ownParts) Children(w, f, prefix, state);
@@ -209,15 +241,19 @@ struct Walker {
     const Kind* kind = KindOf(w, f);
     const bool walkChildren = !(kind && kind->leaf) && !f.ownParts;
     if (name.isEmpty() || UnusableName(name)) {
-      if (kind)
-        Report(Where(prefix, w), w, NotKept::NoName,
-               name.isEmpty()
-                   ? QString()
-                   : QString::fromLatin1(UnusableName(name)) + QStringLiteral(": ") + name);
+      // Unnamed dialogs come and go (message boxes, file dialogs): only windows are told of.
+      if (kind || (window && w->windowType() == Qt::Window)) {
+        QStringList why;
+        if (!name.isEmpty())
+          why << QString::fromLatin1(UnusableName(name)) + QStringLiteral(": ") + name;
+        if (window) why << QStringLiteral("a window: its geometry is kept under a name or a key");
+        Report(Unnamed(prefix, w), w, NotKept::NoName, why.join(QStringLiteral("; ")));
+      }
       if (walkChildren) Children(w, f, prefix, state);
       return;
     }
     std::string section = Below(prefix, name);
+    if (window) out.windows.emplace_back(w, section);
     if (kind || looks) {
       if (walkChildren) {
         const std::uint64_t own =
@@ -229,13 +265,32 @@ struct Walker {
       }
       return;
     }
-    Report(PathText(section), w, NotKept::UnknownKind,
-           w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
-               ? QStringLiteral("a container: the widgets in it are walked")
-               : QString());
+    if (!window)
+      Report(PathText(section), w, NotKept::UnknownKind,
+             w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
+                 ? QStringLiteral("a container: the widgets in it are walked")
+                 : QString());
     if (walkChildren)
       Children(w, f, section,
                SectionSet::State(state, std::string_view(section).substr(prefix.size())));
+  }
+
+  // A widget keep() named: kept under Root\key whatever its name and place, and what it holds
+  // under that.
+  void VisitKeyed(QWidget* w, const ClassFacts& f, const QString& key, bool window) {
+    const Kind* kind = KindOf(w, f);
+    const bool walkChildren = !(kind && kind->leaf) && !f.ownParts;
+    std::string section = Below(root, key);
+    const std::uint64_t state = SectionSet::State(SectionSet::kEmpty, root);
+    const std::uint64_t own =
+        SectionSet::State(state, std::string_view(section).substr(root.size()));
+    if (window) out.windows.emplace_back(w, section);
+    if (kind || looks)
+      Keep(w, section, state, root.size(), kind ? kind : &kLooksOnly);
+    else if (!window)
+      Report(key, w, NotKept::UnknownKind,
+             QStringLiteral("kept under this key, but the keeper keeps nothing of its kind"));
+    if (walkChildren) Children(w, f, section, own);
   }
 
   // Keeps the object under Section, whose first Known characters have the hash state State.
@@ -254,10 +309,10 @@ struct Walker {
 }  // namespace
 
 Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames,
-              bool Looks, int ItemKeyRole) {
+              bool Looks, const WalkExtras& Extras) {
   Walk w;
-  w.itemKeyRole = ItemKeyRole;
-  Walker walker{RootSection, ExcludedNames, w, Looks};
+  w.itemKeyRole = Extras.itemKeyRole;
+  Walker walker{RootSection, ExcludedNames, w, Looks, Extras};
   const ClassFacts& f = FactsOf(Root->metaObject());
   const Kind* k = KindOf(Root, f);
   if (k) {
@@ -266,6 +321,60 @@ Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& 
   }
   if (!(k && k->leaf))
     walker.Children(Root, f, RootSection, SectionSet::State(SectionSet::kEmpty, RootSection));
+  return w;
+}
+
+Walk WalkBelow(QWidget* Root, const std::string& RootSection, QObject* Top,
+               const QStringList& ExcludedNames, bool Looks, const WalkExtras& Extras) {
+  Walk w;
+  w.itemKeyRole = Extras.itemKeyRole;
+  std::vector<QObject*> chain;
+  QObject* o = Top;
+  for (; o && o != Root; o = o->parent()) chain.push_back(o);
+  if (!o || chain.empty()) return w;
+  std::reverse(chain.begin(), chain.end());
+  Walker walker{RootSection, ExcludedNames, w, Looks, Extras};
+  // The walk from the root to Top, as Visit would take it: where it would stop, nothing below is
+  // kept; otherwise Top is visited under the section of its nearest named (or keyed) ancestor.
+  std::string prefix = RootSection;
+  std::uint64_t state = SectionSet::State(SectionSet::kEmpty, RootSection);
+  const auto goesOn = [](QObject* a, const ClassFacts& f, QObject* next) {
+    if (f.ownParts) return false;
+    if (f.scrollArea && next != static_cast<QAbstractScrollArea*>(a)->viewport()) return false;
+    const Kind* kind = KindOf(a, f);
+    return !(kind && kind->leaf);
+  };
+  if (!goesOn(Root, FactsOf(Root->metaObject()), chain.front())) return w;
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    QObject* a = chain[i];
+    const ClassFacts& f = FactsOf(a->metaObject());
+    if (!f.widget) {
+      if (f.action) return w;
+      continue;
+    }
+    auto* aw = static_cast<QWidget*>(a);
+    if (f.toolButton && static_cast<QToolButton*>(aw)->defaultAction()) return w;
+    if (Walker::OwnWindow(aw) && Extras.keptElsewhere && Extras.keptElsewhere(aw)) return w;
+    if (const QString* key = walker.KeyOf(aw)) {
+      prefix = Walker::Below(RootSection, *key);
+      state = SectionSet::State(SectionSet::kEmpty, prefix);
+    } else {
+      const QString name = aw->objectName();
+      if (name.startsWith(QLatin1String("qt_"))) {
+        if (f.ownParts) return w;
+        continue;
+      }
+      if (!name.isEmpty() && ExcludedNames.contains(name)) return w;
+      if (aw->property(Keeper::ExcludeProperty).toBool()) return w;
+      if (!name.isEmpty() && !UnusableName(name)) {
+        const std::string below = Walker::Below(prefix, name);
+        state = SectionSet::State(state, std::string_view(below).substr(prefix.size()));
+        prefix = below;
+      }
+    }
+    if (!goesOn(a, f, chain[i + 1])) return w;
+  }
+  walker.Visit(Top, FactsOf(Top->metaObject()), prefix, state);
   return w;
 }
 

@@ -33,8 +33,23 @@ struct Kept {
 
 struct Walk {
   std::vector<Kept> kept;
+  // Named windows under the root (a QWidget with Qt::Window, a dialog), whose geometry is kept
+  // in their own sections.
+  std::vector<std::pair<QWidget*, std::string>> windows;
   QList<Diagnostic> notKept;
   int itemKeyRole = Qt::DisplayRole;  // the application's key role of items in item views
+};
+
+// What a walk is told beyond the root and the names excluded.
+struct WalkExtras {
+  // Widgets kept under a key of their own (Keeper::keep), whatever their names: the section is
+  // Root\key.
+  const std::vector<std::pair<const QObject*, QString>>* keys = nullptr;
+  // Windows under the root that another keeper keeps: neither they nor what they hold are
+  // walked.
+  std::function<bool(const QWidget*)> keptElsewhere;
+  // The application's key role of items in item views.
+  int itemKeyRole = Qt::DisplayRole;
 };
 
 // What is kept of how the widgets look, beside their values: captions (the texts of labels and
@@ -50,8 +65,15 @@ struct Looks {
 // window's docks and tool bars); the rest under RootSection\path.
 // With Looks, named widgets of no kept kind (labels, plain buttons, frames) are kept too, for
 // their looks alone.
+// Unnamed widgets of a kept kind are reported by the path of their nearest named ancestor, their
+// class and their place among the unnamed widgets of that class there ("dock\QLineEdit#2").
 Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames,
-              bool Looks = false, int ItemKeyRole = Qt::DisplayRole);
+              bool Looks = false, const WalkExtras& Extras = {});
+
+// The part of the walk from Root that is Top and what it holds (Top under Root): what a widget
+// added later brings. Duplicates are found only among these.
+Walk WalkBelow(QWidget* Root, const std::string& RootSection, QObject* Top,
+               const QStringList& ExcludedNames, bool Looks = false, const WalkExtras& Extras = {});
 
 // What a save needs beyond the open state file.
 struct SaveContext {

@@ -45,6 +45,8 @@ Keeper* StatePanel::keeper() {
                            ? info.completeBaseName()
                            : info.fileName();
   m_keeper = std::make_unique<Keeper>(this, name, options);
+  // The user-name field follows a switch at once, whoever made it.
+  connect(m_keeper.get(), &Keeper::userChanged, this, [this] { showUserName(true); });
   // Saves the panel did not ask for (its window's close, quit, signals) report here.
   m_keeper->setSavedHandler([this](bool ok) {
     if (!m_explicit) finish(ok, false);
@@ -83,10 +85,11 @@ bool StatePanel::finish(bool ok, bool mayRaise) {
   return false;
 }
 
-void StatePanel::showUserName() {
+void StatePanel::showUserName(bool switched) {
   if (m_userNameField.isEmpty()) return;
   QWidget* field = window()->findChild<QWidget*>(m_userNameField);
-  if (field && !m_keeper->currentUser().isEmpty())
+  // No user shows the field as the form has it, unless a switch left none.
+  if (field && (switched || !m_keeper->currentUser().isEmpty()))
     field->setProperty("text", m_keeper->currentUser());
 }
 

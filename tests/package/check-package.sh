@@ -81,7 +81,8 @@ cmake -S "$work/consumer-qt-src" -B "$work/consumer-qt" -DCMAKE_PREFIX_PATH="$ro
 cmake --build "$work/consumer-qt" >/dev/null
 # The window closes itself at once: the first run saves the text, the second finds it back.
 CONSUMER_TEXT="kept across runs" "$work/consumer-qt/consumer-qt" >/dev/null
-test -f "$work/config/tenax/notes.ini"
+# In the application's folder: no organization, the program's name.
+test -f "$work/config/consumer-qt/notes.ini"
 out=$("$work/consumer-qt/consumer-qt")
 [ "$out" = "kept across runs" ] || fail "consumer-qt found \"$out\""
 
@@ -101,7 +102,7 @@ c++ -std=c++20 "$src/consumer/main.cpp" -o "$work/consumer-pc-tenax" $(pkg-confi
 # shellcheck disable=SC2046
 c++ "$src/consumer-pc/main.cpp" -o "$work/consumer-pc" $(pkg-config --cflags --libs tenaxqt)
 "$work/consumer-pc" "kept by pkg-config" >/dev/null
-test -f "$work/config/tenax/pcconsumer.ini"
+test -f "$work/config/consumer-pc/pcconsumer.ini"
 out=$("$work/consumer-pc")
 [ "$out" = "kept by pkg-config" ] || fail "consumer-pc found \"$out\""
 echo "check-package: tenax and tenax-dev $version built, unpacked and used"

@@ -23,7 +23,8 @@ TEST_F(KeeperTest, DiagnosticsNameEveryWidgetNotKeptAndWhy) {
   (new QLineEdit(a))->setObjectName("same");  // kept as a\same
   (new QLineEdit(b))->setObjectName("same");  // kept as b\same: other path
   (new QLineEdit(a))->setObjectName("SAME");  // a\SAME: the file's names ignore case
-  new QLineEdit(a);                           // no name
+  new QLineEdit(a);                           // no name: told apart by its place
+  new QLineEdit(a);                           // among its unnamed siblings of that class
   (new QLabel("text", a))->setObjectName("label");
   (new QLineEdit(a))->setObjectName("secret");
   auto* hidden = new QWidget(&w);
@@ -39,12 +40,17 @@ TEST_F(KeeperTest, DiagnosticsNameEveryWidgetNotKeptAndWhy) {
   EXPECT_EQ(Lines(keeper.diagnostics()), QStringList({
                                              "unknown kind: a",
                                              "duplicate name: a\\SAME",
-                                             "no name: a\\QLineEdit",
+                                             "no name: a\\QLineEdit#1",
+                                             "no name: a\\QLineEdit#2",
                                              "unknown kind: a\\label",
                                              "excluded: a\\secret",
                                              "unknown kind: b",
                                              "excluded: hidden",
                                          }));
+  // Only what loses a value is a warning: containers, labels and exclusions are information.
+  QString severities;
+  for (const auto& d : keeper.diagnostics()) severities += "IWE"[static_cast<int>(d.severity)];
+  EXPECT_EQ(severities, "IWWWIIII");
   ASSERT_TRUE(keeper.save());
   TIniFile ini(keeper.stateFile().toStdString());
   for (const char* kept : {"diag\\a\\same", "diag\\b\\same", "diag\\check"})

@@ -119,7 +119,8 @@ QStringList Dump(NotesWindow& w) {
 TEST_F(KeeperTest, TheExampleKeepsEveryKindAcrossRuns) {
   const std::string config = Dir.Path().string();
   auto options = Options();
-  options.directory = QString::fromStdString(config + "/tenax");
+  // Where the example's own keeper puts them: its organization's and application's folder.
+  options.directory = QString::fromStdString(config + "/Tenax Examples/notes");
   QStringList defaults, expected;
   {
     NotesWindow w;
@@ -165,6 +166,33 @@ TEST_F(KeeperTest, TheExampleKeepsEveryKindAcrossRuns) {
   EXPECT_EQ(Dump(w).join("\n").toStdString(), expected.join("\n").toStdString());
   for (const auto& d : keeper.diagnostics())
     EXPECT_EQ(d.reason, Tenax::NotKept::UnknownKind) << Lines({d}).join("").toStdString();
+}
+
+// The windows made in code: the contacts window, made late with an unnamed field kept under a
+// key, and the settings dialog with a keeper of its own; no warning the example does not mean.
+TEST_F(KeeperTest, TheExamplesWindowsMadeInCodeAreKeptWithoutAWarning) {
+  auto options = Options();
+  options.directory = QString::fromStdString(Dir.Path().string());
+  const QRect where(60, 50, 300, 340);
+  {
+    NotesWindow w;
+    Tenax::Keeper keeper(&w, "notes", options);
+    w.setKeeper(&keeper);
+    w.show();
+    w.contacts()->show();
+    w.contacts()->setGeometry(where);
+    w.contactSearch()->setText("Ann");
+    for (const auto& d : keeper.diagnostics())
+      EXPECT_EQ(d.severity, Tenax::Diagnostic::Severity::Info) << Lines({d}).join("").toStdString();
+    w.close();
+  }
+  NotesWindow w;
+  Tenax::Keeper keeper(&w, "notes", options);
+  w.setKeeper(&keeper);
+  w.show();
+  w.contacts()->show();
+  EXPECT_EQ(w.contactSearch()->text(), "Ann");
+  EXPECT_EQ(w.contacts()->geometry(), where);
 }
 
 }  // namespace

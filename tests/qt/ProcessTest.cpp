@@ -4,13 +4,16 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <filesystem>
 
 #include "KeeperFixture.h"
 
@@ -115,6 +118,44 @@ TEST(Child, Screens) {
   std::fflush(stdout);
 }
 
+// A main window with a dock, as the child and the parent both build it.
+struct DockWindow {
+  QMainWindow w;
+  QDockWidget* dock = new QDockWidget("Scratch", &w);
+  DockWindow() {
+    auto* central = new QLineEdit(&w);
+    central->setObjectName("central");
+    w.setCentralWidget(central);
+    dock->setObjectName("dock");
+    auto* pad = new QLineEdit(dock);
+    pad->setObjectName("pad");
+    dock->setWidget(pad);
+    w.addDockWidget(Qt::RightDockWidgetArea, dock);
+    w.resize(600, 400);
+  }
+};
+
+// The dock floats where the user put it; then the window is closed, or the process told to
+// terminate, and Qt hides every window on the way out.
+TEST(Child, FloatingDock) {
+  if (!IsChild("FloatingDock")) GTEST_SKIP();
+  DockWindow f;
+  Tenax::Keeper k(&f.w, "dock", ChildOptions());
+  f.w.show();
+  f.dock->setFloating(true);
+  f.dock->move(420, 260);
+  QTimer::singleShot(0, [&] {
+    const QPoint at = f.dock->pos();
+    std::printf("dock at %d %d\n", at.x(), at.y());
+    std::fflush(stdout);
+    if (qEnvironmentVariable("TENAX_QT_STEP") == "close")
+      f.w.close();
+    else
+      Say("ready");
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+}
+
 // --- parents ---
 
 TEST_F(KeeperTest, ATerminationSignalSavesAndQuits) {
@@ -173,6 +214,37 @@ TEST_F(KeeperTest, AWindowSavedOnAScreenThatIsGoneComesBackWhollyVisible) {
   EXPECT_GE(y, 0);
   EXPECT_LE(x + w, 1024);
   EXPECT_LE(y + h, 768);
+}
+
+TEST_F(KeeperTest, AFloatingDockComesBackFloatingAndVisibleAfterACloseOrATerminationSignal) {
+  for (const char* how : {"close", "signal"}) {
+    SCOPED_TRACE(how);
+    const std::string dir = File(how);
+    std::filesystem::create_directory(dir);
+    qputenv("TENAX_QT_STEP", how);
+    Child c("FloatingDock", dir);
+    int x = -1, y = -1;
+    bool ready = false;
+    while (!ready && (c.p.canReadLine() || c.p.waitForReadyRead(120000))) {
+      const QByteArray line = c.p.readLine().trimmed();
+      if (line.startsWith("dock at ")) std::sscanf(line.constData(), "dock at %d %d", &x, &y);
+      ready = line == "ready" || (std::string(how) == "close" && x >= 0);
+    }
+    ASSERT_TRUE(ready);
+    if (std::string(how) == "signal") ::kill(static_cast<pid_t>(c.p.processId()), SIGTERM);
+    int code;
+    ASSERT_TRUE(c.Finish(code));
+    qunsetenv("TENAX_QT_STEP");
+    EXPECT_EQ(code, 0);
+    DockWindow f;
+    auto o = Options();
+    o.directory = QString::fromStdString(dir);
+    Tenax::Keeper k(&f.w, "dock", o);
+    f.w.show();
+    EXPECT_TRUE(f.dock->isFloating());
+    EXPECT_TRUE(f.dock->isVisible());
+    EXPECT_EQ(f.dock->pos(), QPoint(x, y));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Users: one state file each, the master file in the panel's layout, switching, the dialog.
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,7 +32,7 @@ TEST_F(KeeperTest, EachUserHasAStateFileAndASwitchSavesAndRestores) {
   ASSERT_TRUE(k.addUser("Night Shift"));
   ASSERT_TRUE(k.switchUser("Day Shift"));
   EXPECT_EQ(k.stateFile().toStdString(), File("app-DayShift.INI"));
-  EXPECT_EQ(f.edit->text(), "nobody's") << "a user without a state keeps what is shown";
+  EXPECT_EQ(f.edit->text(), "") << "a user without a state starts from the window as built";
   f.edit->setText("day");
   ASSERT_TRUE(k.switchUser("Night Shift"));
   f.edit->setText("night");
@@ -42,14 +43,18 @@ TEST_F(KeeperTest, EachUserHasAStateFileAndASwitchSavesAndRestores) {
   ASSERT_TRUE(k.switchUser("Night Shift"));
   EXPECT_EQ(f.edit->text(), "night");
 
-  // The master file, in the panel's layout; a new keeper finds the current user there.
-  TIniFile master(File("app-users.ini"));
+  // The master file of the application, in the panel's layout; a new keeper finds the current
+  // user there.
+  const std::string application = QCoreApplication::applicationName().toStdString();
+  EXPECT_EQ(k.masterFile().toStdString(), File(application + "-users.ini"));
+  TIniFile master(File(application + "-users.ini"));
   tenax::state::TMasterRecord r;
-  ASSERT_TRUE(tenax::state::ReadMaster(master, "app", r));
+  ASSERT_TRUE(tenax::state::ReadMaster(master, application, r));
   EXPECT_EQ(r.Names, (std::vector<std::string>{"Day Shift", "Night Shift"}));
-  EXPECT_EQ(r.FileNames, (std::vector<std::string>{"app-DayShift.INI", "app-NightShift.INI"}));
+  EXPECT_EQ(r.FileNames, (std::vector<std::string>{application + "-DayShift.INI",
+                                                   application + "-NightShift.INI"}));
   EXPECT_EQ(r.UserIndex, 1);
-  EXPECT_EQ(r.IniFileName, "app-NightShift.INI");
+  EXPECT_EQ(r.IniFileName, application + "-NightShift.INI");
   Form g;
   Tenax::Keeper again(&g.w, "app", Options());
   EXPECT_EQ(again.currentUser(), "Night Shift");
@@ -154,6 +159,36 @@ TEST_F(KeeperTest, NoSwitchWhenTheCurrentStateCannotBeSaved) {
       << error.toStdString();
   EXPECT_EQ(k.currentUser(), "Ann");
   EXPECT_EQ(f.edit->text(), "unsaved work");
+}
+
+}  // namespace
+
+namespace {
+
+// Return in the name field adds, as Add does; the dialog never closes on it, a refusal is shown.
+TEST_F(KeeperTest, ReturnInTheDialogsNameFieldAddsAndKeepsItOpen) {
+  Form f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  QStringList messages;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = static_cast<Tenax::UserDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    const auto typeReturn = [&](const QString& name) {
+      dialog->nameEdit->setText(name);
+      dialog->nameEdit->setFocus();
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(dialog->nameEdit, &press);
+      messages << (dialog->isVisible() ? "open: " : "closed: ") + dialog->message->text();
+    };
+    typeReturn("Cy");
+    typeReturn("");
+    typeReturn("cy");
+    dialog->buttons->button(QDialogButtonBox::Cancel)->click();
+  });
+  EXPECT_FALSE(k.selectUser(&f.w));
+  EXPECT_EQ(messages, QStringList({"open: Cy has been added.", "open: A user needs a name.",
+                                   "open: There is a user \"Cy\" already."}));
+  EXPECT_EQ(k.users(), QStringList{"Cy"});
 }
 
 }  // namespace

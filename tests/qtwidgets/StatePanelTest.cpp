@@ -142,6 +142,7 @@ TEST(StatePanelTest, UserNameFieldShowsTheCurrentUser) {
     ASSERT_TRUE(W.Panel->keeper());
     ASSERT_TRUE(W.Panel->keeper()->addUser("Anna"));
     ASSERT_TRUE(W.Panel->keeper()->switchUser("Anna"));
+    EXPECT_EQ(W.UserName->text(), "Anna") << "the field follows a switch at once";
     W.Name->setText("Anna's");
     W.Window.close();
   }

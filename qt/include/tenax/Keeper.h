@@ -5,7 +5,7 @@
 ///
 ///   QApplication app(argc, argv);
 ///   MainWindow w;
-///   Tenax::Keeper keeper(&w, "notes");   // restores now; saves on close, quit and SIGTERM
+///   new Tenax::Keeper(&w);   // restores now; saves on close, quit and SIGTERM; goes with w
 ///   w.show();
 ///   return app.exec();
 ///
@@ -13,14 +13,18 @@
 /// (value widgets through their USER property, check states, combo boxes, rich and plain texts,
 /// item widgets, headers, pages, splitters, the main window's docks and tool bars; any item
 /// view's current item, selection, expanded items and scroll position, by the keys of its items,
-/// applied as a lazy model's rows arrive) and the window's geometry. Each is keyed by the path of
-/// object names from the window. diagnostics() lists what is not kept and why.
+/// applied as a lazy model's rows arrive), widgets given a key with keep(), the window's geometry
+/// and that of named windows under it. Each is keyed by the path of object names from the window.
+/// Widgets added later are restored as they appear. diagnostics() lists what is not kept and why;
+/// warnings and errors also go to the logging category "tenax.keeper".
 ///
-/// Files: the state file "<name>.ini" (or "<name>-<user>.INI" for a user) and the master file
-/// "<name>-users.ini" in $XDG_CONFIG_HOME/tenax/ or the directory given. Values are written in an
-/// exact encoding (see components/state/StateRules.h): quoted, with "\" escapes for "\" and
-/// control characters, long values continued under KEY#2, KEY#3, ...
+/// Files: the state file "<name>.ini" (or "<name>-<user>.INI" for a user) in the application's
+/// configuration folder ($XDG_CONFIG_HOME/\<organization\>/\<application\>/) or the directory
+/// given, and the master file of users "\<application\>-users.ini", which every keeper of that
+/// folder shares. Values are written in an exact encoding (see components/state/StateRules.h):
+/// quoted, with "\" escapes for "\" and control characters, long values continued under KEY#2, ...
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -41,23 +45,37 @@ enum class NotKept {
   Failed,         ///< a save or restore of the widget failed (a side file, the state file)
   /// restore: two items of an item view with the same key under one parent; the first is taken
   DuplicateKey,
+  Refused,        ///< a keep() call that keeps nothing: no widget, an unusable key, another window
 };
 /// The reason in words.
 QString toString(NotKept Reason);
 
 /// A widget, or a value stored for one, that is not kept, and why.
 struct Diagnostic {
+  /// How much a diagnostic matters. Warnings and errors also go to the logging category
+  /// "tenax.keeper".
+  enum class Severity {
+    Info,     ///< nothing is lost: a container walked, a label, a widget left out on purpose
+    Warning,  ///< a widget or a stored value not kept: no name, a duplicate, a bad value
+    Error,    ///< a save or restore that failed
+  };
   QString path;       ///< the path of object names, or the parent's path and the class
   QString className;  ///< the widget's class
   /// Why it is not kept.
   NotKept reason;
   /// More about it (the key skipped, the error met), possibly empty.
   QString detail;
+  /// How much it matters (set from the reason).
+  Severity severity = Severity::Info;
 };
+/// The severity of a reason: Info for what loses nothing (UnknownKind, Excluded), Error for
+/// Failed, Warning for the rest.
+Diagnostic::Severity severityOf(NotKept reason);
 
 /// The options of a Keeper, given at construction.
 struct KeeperOptions {
-  /// Where the files go; empty: $XDG_CONFIG_HOME/tenax/ (or ~/.config/tenax/).
+  /// Where the files go; empty: the application's configuration folder,
+  /// QStandardPaths::AppConfigLocation ($XDG_CONFIG_HOME/\<organization\>/\<application\>/).
   QString directory;
   /// Widgets not kept, with their children, by objectName.
   QStringList excludedNames;
@@ -67,8 +85,16 @@ struct KeeperOptions {
   /// Save and quit on SIGTERM and SIGINT (unless the application handles or ignores them).
   bool handleSignals = true;
   /// The master file of the users; a name without a folder lives in the directory. Empty:
-  /// "<name>-users.ini".
+  /// "\<application\>-users.ini", which every keeper of the folder shares: the same users and
+  /// current user. A master file named here keeps the users of the keepers of this name.
   QString masterFile;
+  /// When a dialog kept by a keeper keeps its values.
+  enum class DialogValues {
+    OnAccept,  ///< its values when it is accepted; its geometry however it finishes
+    Always,    ///< its values and geometry however it finishes
+  };
+  /// For a keeper whose window is a QDialog: when its values are saved.
+  DialogValues dialogValues = DialogValues::OnAccept;
   ///@{
   /// Beside the values, keep the captions of labels, buttons, group boxes and windows, the
   /// widgets' visibility, enabled state, background colour and font (with the text colour).
@@ -89,27 +115,39 @@ struct KeeperOptions {
 };
 
 /// Keeps the state of a plain Qt window across runs, per user.
-class Keeper {
+///
+/// The keeper is a child of its window and goes with it. A keeper whose window is a QDialog
+/// saves when the dialog finishes (see KeeperOptions::dialogValues) and restores each time it is
+/// shown again. Every keeper of one master file shares its users: a switch in one saves and
+/// restores in all of them.
+class Keeper : public QObject {
+  Q_OBJECT
+
  public:
   /// A widget with this dynamic property set to true is not kept, nor are its children.
   static constexpr const char* ExcludeProperty = "tenaxExclude";
 
   /// Restores the window's state from the current user's state file at once, before the window
-  /// is shown. The keeper lives no longer than the window. The window may be any widget (a
-  /// panel in a window): then what is under it is kept, and it saves when its window closes.
-  Keeper(QWidget* window, const QString& name, const KeeperOptions& options = {});
-  ~Keeper();
-  Keeper(const Keeper&) = delete;
-  Keeper& operator=(const Keeper&) = delete;
+  /// is shown; widgets made later are restored as they appear. The window is the keeper's
+  /// parent. It may be any widget (a panel in a window): then what is under it is kept, and it
+  /// saves when its window closes. An empty name is QCoreApplication::applicationName().
+  explicit Keeper(QWidget* window, const QString& name = {}, const KeeperOptions& options = {});
+  ~Keeper() override;
+
+  /// Keeps widget under key (the section "<name>\\key"), whatever its object name: for widgets
+  /// made without one, or to keep a widget under a name of its own. It is restored at once.
+  /// Refused with a warning (diagnostics()): no widget, an empty key or one holding "]" or a
+  /// control character, a key or a widget kept already, a widget outside the window.
+  void keep(QWidget* widget, const QString& key);
 
   /// Saves the whole state now; false when something was not saved (see diagnostics()).
   bool save();
   /// Restores it now; false when a stored value was skipped or a side file failed.
   bool restore();
   /// Every widget not kept and why, from a walk now, followed by what the last save and restore
-  /// skipped or failed.
+  /// skipped or failed and the keep() calls refused.
   QList<Diagnostic> diagnostics() const;
-  /// The full name of the state file in use, and of the master file.
+  /// The full name of the state file in use.
   QString stateFile() const;
   /// The full name of the master file.
   QString masterFile() const;
@@ -117,7 +155,7 @@ class Keeper {
   void setSaveOnChange(int delayMs);  ///< below 0: off
   /// The delay of save on change in milliseconds; below 0: off.
   int saveOnChangeDelay() const;
-  /// Called after every save with its result.
+  /// Called after every save with its result (as saved()).
   void setSavedHandler(std::function<void(bool ok)> handler);
 
   /// --- users: one state file each, listed in the master file ---
@@ -129,13 +167,23 @@ class Keeper {
   bool addUser(const QString& name, QString* error = nullptr);
   /// Removes a user from the list; the user's files stay. The current user cannot be removed.
   bool deleteUser(const QString& name, QString* error = nullptr);
-  /// Saves the current user's state, makes name (empty: no user) current and restores its state.
-  /// When the save fails nothing is switched: false, with the reason.
+  /// Saves the current user's state in every keeper of the master file, makes name (empty: no
+  /// user) current and restores its state in each; a user without a state yet starts from the
+  /// window as the application built it. When a save fails nothing is switched: false, with the
+  /// reason.
   bool switchUser(const QString& name, QString* error = nullptr);
   /// The selection dialog: choose, add and delete users; switches on OK. True when switched.
   bool selectUser(QWidget* parent = nullptr);
 
   struct Impl;
+
+ Q_SIGNALS:
+  /// A save ended; ok is false when something was not saved.
+  void saved(bool ok);
+  /// A restore ended; ok is false when a stored value was skipped or something failed.
+  void restored(bool ok);
+  /// The current user changed (empty: no user), by this keeper or another of its master file.
+  void userChanged(const QString& user);
 
  private:
   std::unique_ptr<Impl> d;

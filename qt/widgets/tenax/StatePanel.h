@@ -124,7 +124,7 @@ class StatePanel : public QFrame {
  private:
   // Records the outcome of an operation; an explicit one may raise.
   bool finish(bool ok, bool mayRaise);
-  void showUserName();
+  void showUserName(bool switched = false);
 
   std::unique_ptr<Keeper> m_keeper;
   QString m_stateFileName;
