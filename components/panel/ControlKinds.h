@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform.h"
+#include "tenax/platform/Platform.h"
 
 namespace tenax::panel {
 
