@@ -21,20 +21,30 @@ function(tenax_install_rpath target from_dir)
 endfunction()
 
 # The generated <tenax/Version.h>, reachable in the tree and installed beside the other headers.
+# The same folder holds the installed layout of the headers in the tree (tenax_stage_headers), so
+# that the headers include each other as "tenax/..." in the tree as they do once installed.
 set(TENAX_GENERATED_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/Version.h.in
   ${TENAX_GENERATED_INCLUDE_DIR}/tenax/Version.h @ONLY)
 install(FILES ${TENAX_GENERATED_INCLUDE_DIR}/tenax/Version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tenax COMPONENT dev)
 
-# tenax_library(<target> NAME <file name> DESCRIPTION <text> [INCLUDE_DIRS <dirs under
-# include/>...] [REQUIRES <pkg-config modules>...] [REQUIRES_PRIVATE <modules>...] [LINK_ALSO
+# tenax_stage_headers(<path under include/tenax> <file or folder in the source tree>): makes the
+# source reachable in the build tree where it is installed, as a symbolic link, so that headers
+# added or edited later need no new configure.
+function(tenax_stage_headers path source)
+  set(_link ${TENAX_GENERATED_INCLUDE_DIR}/tenax/${path})
+  get_filename_component(_dir ${_link} DIRECTORY)
+  file(MAKE_DIRECTORY ${_dir})
+  file(CREATE_LINK ${source} ${_link} SYMBOLIC)
+endfunction()
+
+# tenax_library(<target> NAME <file name> DESCRIPTION <text> [REQUIRES <pkg-config modules>...] [REQUIRES_PRIVATE <modules>...] [LINK_ALSO
 # <libraries>...]): gives the library its file name and SONAME, installs it (the shared library
 # in the runtime component, the link-time name and the static library in dev) and writes its
 # pkg-config file <name>.pc. LINK_ALSO: libraries that users link without their headers.
 function(tenax_library target)
-  cmake_parse_arguments(L "" "NAME;DESCRIPTION" "INCLUDE_DIRS;REQUIRES;REQUIRES_PRIVATE;LINK_ALSO"
-    ${ARGN})
+  cmake_parse_arguments(L "" "NAME;DESCRIPTION" "REQUIRES;REQUIRES_PRIVATE;LINK_ALSO" ${ARGN})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${L_NAME}
     VERSION ${PROJECT_VERSION}
@@ -51,10 +61,9 @@ function(tenax_library target)
   endif()
   file(RELATIVE_PATH _up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
   string(REGEX REPLACE "/$" "" _up "${_up}")
+  # Only the prefix's include folder: the headers are reached as <tenax/...>, and the generic
+  # names inside (Forms.h, core/Classes.h) stay out of the users' include path.
   set(_cflags "-I\${includedir}")
-  foreach(_dir IN LISTS L_INCLUDE_DIRS)
-    string(APPEND _cflags " -I\${includedir}/${_dir}")
-  endforeach()
   set(_libs "-L\${libdir} -l${L_NAME}")
   foreach(_lib IN LISTS L_LINK_ALSO)
     string(APPEND _libs " -l${_lib}")

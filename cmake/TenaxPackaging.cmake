@@ -1,12 +1,21 @@
-# Debian packages (cpack -G DEB in the build folder, or scripts/package):
-#   tenax      the shared libraries, the Qt Designer plugin and the demonstration
-#   tenax-dev  headers, CMake package files and pkg-config files, for building against tenax
-# One runtime package rather than one per SONAME (libtenaxN): the four libraries are released
-# together and the package also carries the plugin and the demo.
+# Debian packages (scripts/package, or cpack in a build folder), named as Debian names them:
+#   libtenax<SOVERSION>     the four shared libraries; their SONAMEs change together, so one
+#                           package named after the version they share (libtenax0.1)
+#   libtenax-dev            headers, CMake package files and pkg-config files
+#   tenax-designer-plugin   the Qt Designer plugin, in Qt's plugin folder: a package of its own,
+#                           since its path carries no version and libtenax0.1 and a later
+#                           libtenax0.2 must install side by side
+#   tenax-demo              the demonstration, with its menu entry, icon and manual page
+set(TENAX_PACKAGE_MAINTAINER "Tenax Maintainers <maintainers@tenax-project.org>" CACHE STRING
+  "The Maintainer field of the Debian packages")
+set(TENAX_LIBRARY_PACKAGE libtenax${TENAX_SOVERSION})
+
 set(CPACK_PACKAGE_NAME tenax)
-set(CPACK_PACKAGE_VENDOR "Tenax developers")
-set(CPACK_PACKAGE_CONTACT "Tenax developers <tenax@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_VENDOR "The Tenax developers")
+set(CPACK_PACKAGE_CONTACT "${TENAX_PACKAGE_MAINTAINER}")
+# Empty: each package's description gives its own synopsis in its first line, where CPack would
+# otherwise put this one line above it.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -14,23 +23,96 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime dev)
+set(CPACK_COMPONENTS_ALL runtime dev designer demo)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME tenax)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps finds the package's own libraries here rather than in an installed package.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps finds the project's own libraries here; the dependencies on their package are
+# written below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
   ${PROJECT_BINARY_DIR}/platform ${PROJECT_BINARY_DIR}/components
   ${PROJECT_BINARY_DIR}/components/state ${PROJECT_BINARY_DIR}/qt)
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
-  "The shared libraries, the Qt Designer plugin and the demonstration (tenaxdemo).")
+# The installed binaries find the libraries relative to themselves (any prefix works); in /usr
+# they are on the loader's own path, and Debian wants no RUNPATH there.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageNoRunpath.cmake)
 
-set(CPACK_DEBIAN_DEV_PACKAGE_NAME tenax-dev)
+set(_tenax_same "${TENAX_LIBRARY_PACKAGE} (= ${PROJECT_VERSION})")
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${TENAX_LIBRARY_PACKAGE})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+# The shlibs file tells dpkg-shlibdeps of other packages what a program linked with the libraries
+# needs: this version or a later one of the same SONAME. Debian's trigger runs ldconfig once for
+# all packages installed together.
+set(_shlibs "")
+foreach(_lib tenaxplatform tenaxstate tenax tenaxqt)
+  string(APPEND _shlibs "lib${_lib} ${TENAX_SOVERSION} ${TENAX_LIBRARY_PACKAGE} (>= ${PROJECT_VERSION})\n")
+endforeach()
+file(WRITE ${PROJECT_BINARY_DIR}/debian-runtime/shlibs "${_shlibs}")
+file(WRITE ${PROJECT_BINARY_DIR}/debian-runtime/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_BINARY_DIR}/debian-runtime/shlibs ${PROJECT_BINARY_DIR}/debian-runtime/triggers)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "keeps the state of Qt forms across runs, per user
+Tenax keeps the state of a window's controls across runs, per user, in INI
+files: what was typed, ticked and chosen, where the splitters and the window
+were.
+.
+This package holds the shared libraries: libtenaxqt (Tenax::Keeper for plain
+Qt Widgets applications, and Qt widgets), libtenax (the state-keeping panel and
+the typed edit field), libtenaxstate (their shared rules) and libtenaxplatform
+(a small component layer over Qt 6 Widgets).")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtenax-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "tenax (= ${PROJECT_VERSION}), qt6-base-dev")
-set(CPACK_COMPONENT_DEV_DESCRIPTION "Development files: headers, CMake package files
-(find_package(Tenax)) and pkg-config files for building against the Tenax libraries.")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${_tenax_same}, qt6-base-dev")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "keeps the state of Qt forms across runs - development files
+Tenax keeps the state of a window's controls across runs, per user, in INI
+files.
+.
+This package holds what building against the Tenax libraries needs: the
+headers under /usr/include/tenax, the CMake package files (find_package(Tenax))
+and the pkg-config files.")
+
+set(CPACK_DEBIAN_DESIGNER_PACKAGE_NAME tenax-designer-plugin)
+set(CPACK_DEBIAN_DESIGNER_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_DESIGNER_PACKAGE_DEPENDS "${_tenax_same}")
+set(CPACK_DEBIAN_DESIGNER_PACKAGE_ENHANCES "designer-qt6")
+set(CPACK_DEBIAN_DESIGNER_DESCRIPTION "Qt Designer plugin for the Tenax widgets
+Tenax keeps the state of a window's controls across runs, per user, in INI
+files.
+.
+This package puts Tenax's Qt widgets, a state panel and a typed line edit, in
+the Tenax group of Qt Designer's widget box.")
+
+set(CPACK_DEBIAN_DEMO_PACKAGE_NAME tenax-demo)
+set(CPACK_DEBIAN_DEMO_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_DEMO_PACKAGE_DEPENDS "${_tenax_same}")
+set(CPACK_DEBIAN_DEMO_DESCRIPTION "demonstration of Tenax, a state keeper for forms
+Tenax keeps the state of a window's controls across runs, per user, in INI
+files.
+.
+This package holds tenaxdemo, a form whose controls keep their state across
+runs, with a user selection dialog and a font preview.")
+
+# Each package carries the licence as its copyright file and a Debian changelog, as Debian
+# requires of every package; only the packages (cmake --install leaves them out).
+set(TENAX_PACKAGE_DATE "Thu, 17 Dec 2026 00:00:00 +0000" CACHE STRING
+  "The date of the Debian changelog's entry for this version (RFC 5322)")
+foreach(_comp runtime dev designer demo)
+  string(TOUPPER ${_comp} _upper)
+  set(_pkg ${CPACK_DEBIAN_${_upper}_PACKAGE_NAME})
+  set(_dir ${PROJECT_BINARY_DIR}/debian-${_comp})
+  file(WRITE ${_dir}/changelog "${_pkg} (${PROJECT_VERSION}) unstable; urgency=medium
+
+  * Release ${PROJECT_VERSION}; the project's CHANGELOG.md says what changed.
+
+ -- ${TENAX_PACKAGE_MAINTAINER}  ${TENAX_PACKAGE_DATE}
+")
+  # gzip -n: no time stamp in the header, so the same sources give the same package.
+  execute_process(COMMAND gzip -9nf ${_dir}/changelog COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_pkg}
+    COMPONENT ${_comp} EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${_pkg}
+    RENAME copyright COMPONENT ${_comp} EXCLUDE_FROM_ALL)
+endforeach()
 
 include(CPack)

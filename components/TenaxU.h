@@ -1,7 +1,7 @@
 #pragma once
 /// \file
 /// The component unit: everything a form needs to use the panel and the typed edit field.
-#include "Platform.h"
-#include "editfields/EditFields.h"
-#include "panel/SelectF.h"
-#include "panel/TenaxPanel.h"
+#include "tenax/editfields/EditFields.h"
+#include "tenax/panel/SelectF.h"
+#include "tenax/panel/TenaxPanel.h"
+#include "tenax/platform/Platform.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Platform.h"
-#include "editfields/TextRules.h"
+#include "tenax/editfields/TextRules.h"
+#include "tenax/platform/Platform.h"
 
 /// The typed edit field: an edit whose text must be a valid value of RestrictToType when the
 /// focus leaves it.

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "Platform.h"
-#include "editfields/EditFields.h"
+#include "tenax/editfields/EditFields.h"
+#include "tenax/platform/Platform.h"
 
 namespace tenax::panel {
 

@@ -2,7 +2,7 @@
 /// \file
 /// The user selection dialog. It has no handlers of its own: the panel that shows it installs
 /// its reactions on the controls.
-#include "Platform.h"
+#include "tenax/platform/Platform.h"
 
 /// The user selection dialog: the users in a list, a name and a file name to add one, OK and
 /// Cancel. Its controls are public so that the panel, and tests, can work them.

@@ -14,10 +14,10 @@
 #include <set>
 #include <string>
 
-#include "Platform.h"
-#include "ini/IniFiles.h"
-#include "state/Looks.h"
-#include "state/SideFiles.h"
+#include "tenax/platform/Platform.h"
+#include "tenax/platform/ini/IniFiles.h"
+#include "tenax/state/Looks.h"
+#include "tenax/state/SideFiles.h"
 
 class TSelectF;
 

@@ -3,8 +3,8 @@
 // and font. Written once for the panel's walks and the Qt keeper.
 #include <string>
 
-#include "graphics/Graphics.h"
-#include "ini/IniFiles.h"
+#include "tenax/platform/graphics/Graphics.h"
+#include "tenax/platform/ini/IniFiles.h"
 
 namespace tenax::state {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ini/IniFiles.h"
+#include "tenax/platform/ini/IniFiles.h"
 
 namespace tenax::state {
 

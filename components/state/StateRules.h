@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Exceptions.h"
-#include "ini/IniFiles.h"
+#include "tenax/platform/core/Exceptions.h"
+#include "tenax/platform/ini/IniFiles.h"
 
 namespace tenax::state {
 

@@ -3,7 +3,7 @@
 /// Bitmap buttons and speed buttons.
 #include <cstdint>
 
-#include "controls/StdCtrls.h"
+#include "tenax/platform/controls/StdCtrls.h"
 
 /// What a bitmap button is for: its caption, picture, modal result and keys.
 enum class TBitBtnKind : std::uint8_t {

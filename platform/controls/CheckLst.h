@@ -1,7 +1,7 @@
 #pragma once
 /// \file
 /// List boxes whose items carry check marks.
-#include "controls/StdCtrls.h"
+#include "tenax/platform/controls/StdCtrls.h"
 
 /// A list box whose items carry check marks.
 class TCheckListBox : public TCustomListBox {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "controls/StdCtrls.h"
+#include "tenax/platform/controls/StdCtrls.h"
 
 class TPageControl;
 

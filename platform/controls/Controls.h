@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Classes.h"
-#include "graphics/Graphics.h"
+#include "tenax/platform/core/Classes.h"
+#include "tenax/platform/graphics/Graphics.h"
 
 class QWidget;
 class QEvent;

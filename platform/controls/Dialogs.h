@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/Forms.h"
+#include "tenax/platform/controls/Forms.h"
 
 /// The kind of a message box, shown by its icon.
 enum class TMsgDlgType : std::uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };

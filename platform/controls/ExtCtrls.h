@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "controls/StdCtrls.h"
+#include "tenax/platform/controls/StdCtrls.h"
 
 /// The style of a panel's bevel.
 enum class TPanelBevel : std::uint8_t { bvNone, bvLowered, bvRaised, bvSpace };

@@ -1,7 +1,7 @@
 #pragma once
 /// \file
 /// Drive selection.
-#include "controls/StdCtrls.h"
+#include "tenax/platform/controls/StdCtrls.h"
 
 /// A drop-down list of the drives of the machine. A Linux machine has one tree of files, so the
 /// list offers the one drive "c", which stands for the root folder "/".

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "controls/Controls.h"
+#include "tenax/platform/controls/Controls.h"
 
 class QEventLoop;
 

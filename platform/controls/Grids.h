@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "controls/Controls.h"
+#include "tenax/platform/controls/Controls.h"
 
 class QTableWidgetItem;
 

@@ -3,7 +3,7 @@
 /// Edit boxes with an input mask.
 #include <string>
 
-#include "controls/StdCtrls.h"
+#include "tenax/platform/controls/StdCtrls.h"
 
 /// An edit whose EditMask (the part before the first ";") restricts what can be typed.
 class TCustomMaskEdit : public TCustomEdit {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "controls/Controls.h"
-#include "controls/Forms.h"
+#include "tenax/platform/controls/Controls.h"
+#include "tenax/platform/controls/Forms.h"
 
 /// A label: a caption that cannot take the focus.
 class TCustomLabel : public TGraphicControl {

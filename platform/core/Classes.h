@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Exceptions.h"
+#include "tenax/platform/core/Exceptions.h"
 
 /// The root of the class tree; objects are not copied.
 class TObject {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "core/Classes.h"
+#include "tenax/platform/core/Classes.h"
 
 /// A colour: 0x00BBGGRR, or a system colour with the top bit set (0x80000000 + index),
 /// which is drawn with the matching colour of the current Qt palette.

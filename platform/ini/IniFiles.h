@@ -40,8 +40,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/Classes.h"
-#include "core/Exceptions.h"
+#include "tenax/platform/core/Classes.h"
+#include "tenax/platform/core/Exceptions.h"
 
 /// Raised by the INI accessor: "Unable to write to <FileName>", or a refused section or key name.
 class EIniFileException : public Exception {

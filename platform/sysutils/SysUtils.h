@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Exceptions.h"
+#include "tenax/platform/core/Exceptions.h"
 
 /// A point in time: whole days since 1899-12-30, plus the time of day as a fraction. Before
 /// that day the integral part is negative and the fraction still counts forward from midnight

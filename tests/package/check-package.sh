@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian packages from the build tree, unpacks them into a scratch root (no install
-# as root) and builds consumers against them: with find_package (a project on the component
-# layer, and a Qt application whose main.cpp is README's snippet as written) and with
-# pkg-config (the component layer, and a Qt application on the keeper). The Qt applications
-# run twice and find back the value their first run kept.
+# Builds the Debian packages from the build tree, checks them as Debian does (lintian) and as a
+# user meets them: unpacked into a scratch root (no install as root), every installed header
+# compiles on its own with only that root's include folder, and consumers build against them
+# with find_package (a project on the component layer, and a Qt application whose main.cpp is
+# README's snippet as written) and with pkg-config (the component layer, and a Qt application on
+# the keeper). The Qt applications run twice and find back the value their first run kept.
 #   check-package.sh <build dir> <this folder> <libdir> <Designer plugin dir> <SOVERSION>
 set -euo pipefail
 build=$1
@@ -22,48 +23,106 @@ fail() {
 # The packages, from what is built already (cpack installs the build tree; built, it stays as is).
 cpack --config "$build/CPackConfig.cmake" -B "$work/debs" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-runtime=$(ls "$work"/debs/tenax_*.deb)
-dev=$(ls "$work"/debs/tenax-dev_*.deb)
-version=$(dpkg-deb -f "$runtime" Version)
-[ "$(dpkg-deb -f "$dev" Version)" = "$version" ] || fail "the packages' versions differ"
-dpkg-deb -f "$runtime" Depends | grep -q 'libqt6widgets6' ||
-  fail "tenax's dependencies miss Qt: $(dpkg-deb -f "$runtime" Depends)"
-dpkg-deb -f "$dev" Depends | grep -qF "tenax (= $version)" ||
-  fail "tenax-dev does not depend on tenax $version: $(dpkg-deb -f "$dev" Depends)"
-dpkg-deb -f "$dev" Depends | grep -q 'qt6-base-dev' || fail "tenax-dev does not need qt6-base-dev"
+libs=$(ls "$work/debs/libtenax$soversion"_*.deb) || fail "no libtenax$soversion: $(ls "$work/debs")"
+dev=$(ls "$work"/debs/libtenax-dev_*.deb)
+designer=$(ls "$work"/debs/tenax-designer-plugin_*.deb)
+demo=$(ls "$work"/debs/tenax-demo_*.deb)
+debs=("$work"/debs/*.deb)
+[ ${#debs[@]} -eq 4 ] || fail "packages other than the four: $(ls "$work/debs")"
+version=$(dpkg-deb -f "$libs" Version)
+for deb in "$dev" "$designer" "$demo"; do
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the packages' versions differ"
+  dpkg-deb -f "$deb" Depends | grep -qF "libtenax$soversion (= $version)" ||
+    fail "$(basename "$deb") does not depend on libtenax$soversion $version: $(dpkg-deb -f "$deb" Depends)"
+done
+dpkg-deb -f "$libs" Depends | grep -q 'libqt6widgets6' ||
+  fail "libtenax$soversion's dependencies miss Qt: $(dpkg-deb -f "$libs" Depends)"
+dpkg-deb -f "$dev" Depends | grep -q 'qt6-base-dev' || fail "libtenax-dev does not need qt6-base-dev"
+dpkg-deb -f "$libs" Maintainer | grep -vq 'example\.' || fail "a placeholder maintainer"
 
-# What each package holds: the runtime one no headers nor link-time names, the development one
-# no shared library proper; generic header names only under include/tenax.
+# Debian's own checks: no error, and no warning but one. CPack writes postinst and postrm that
+# call ldconfig for a package of libraries under /usr/lib, beside the ldconfig trigger the
+# package activates; the call is redundant, and CPack has no switch to leave it out.
+lintian --fail-on error,warning --suppress-tags maintscript-calls-ldconfig \
+  "$libs" "$dev" "$designer" "$demo" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log" >&2; fail "lintian found faults"; }
+
+# What each package holds: the libraries' one the shared libraries proper and nothing that a
+# later SONAME's package would hold too; the development one no shared library proper; generic
+# header names only under include/tenax.
 root=$work/root
-dpkg-deb -x "$runtime" "$root"
-runtime_files=$(dpkg-deb -c "$runtime" | awk '{print $6}')
+for deb in "$libs" "$designer" "$demo"; do dpkg-deb -x "$deb" "$root"; done
+libs_files=$(dpkg-deb -c "$libs" | awk '{print $6}')
 dev_files=$(dpkg-deb -c "$dev" | awk '{print $6}')
 for lib in tenaxplatform tenaxstate tenax tenaxqt; do
   so=$root/usr/$libdir/lib$lib.so.$soversion
-  [ -e "$so" ] || fail "tenax has no lib$lib.so.$soversion"
-  objdump -p "$so" | grep -q "SONAME *lib$lib.so.$soversion\$" || fail "lib$lib: wrong SONAME"
-  grep -qx "\./usr/$libdir/lib$lib.so" <<<"$dev_files" || fail "tenax-dev has no lib$lib.so"
-  grep -qx "\./usr/$libdir/pkgconfig/$lib.pc" <<<"$dev_files" || fail "tenax-dev has no $lib.pc"
+  [ -e "$so" ] || fail "libtenax$soversion has no lib$lib.so.$soversion"
+  dynamic=$(objdump -p "$so")
+  grep -q "SONAME *lib$lib.so.$soversion\$" <<<"$dynamic" || fail "lib$lib: wrong SONAME"
+  grep -qx "\./usr/$libdir/lib$lib.so" <<<"$dev_files" || fail "libtenax-dev has no lib$lib.so"
+  grep -qx "\./usr/$libdir/pkgconfig/$lib.pc" <<<"$dev_files" || fail "libtenax-dev has no $lib.pc"
 done
+! grep -v "^\./usr/$libdir/libtenax[a-z]*\.so\.\|^\./usr/share/doc/libtenax$soversion/\|/\$" \
+  <<<"$libs_files" || fail "libtenax$soversion holds more than the libraries"
+grep -q '/libtenax[a-z]*\.so\.' <<<"$dev_files" && fail "libtenax-dev holds a shared library"
 for f in "usr/$plugin_dir/libtenaxdesigner.so" usr/bin/tenaxdemo \
   usr/share/applications/tenaxdemo.desktop usr/share/icons/hicolor/scalable/apps/tenaxdemo.svg; do
-  [ -e "$root/$f" ] || fail "tenax has no /$f"
+  [ -e "$root/$f" ] || fail "no /$f"
 done
-! grep -q "^\./usr/include/\|^\./usr/$libdir/[^/]*\.so\$\|\.pc\$\|\.cmake\$" <<<"$runtime_files" ||
-  fail "tenax holds development files"
-grep -q '/libtenax[a-z]*\.so\.' <<<"$dev_files" && fail "tenax-dev holds a shared library"
-# The installed binaries find the package's libraries by themselves, wherever it is unpacked.
-for f in usr/bin/tenaxdemo "usr/$plugin_dir/libtenaxdesigner.so"; do
-  libs=$(env -u LD_LIBRARY_PATH ldd "$root/$f")
-  ! grep -q 'not found' <<<"$libs" || fail "/$f misses a library: $libs"
-  grep -q "libtenax" <<<"$libs" || fail "/$f uses no Tenax library"
-  ! grep "libtenax" <<<"$libs" | grep -vq "=> $root/" || fail "/$f loads Tenax from elsewhere: $libs"
+# Under /usr the libraries are on the loader's path: no binary carries a RUNPATH of its own.
+for f in usr/bin/tenaxdemo "usr/$plugin_dir/libtenaxdesigner.so" \
+  "usr/$libdir"/lib{tenaxplatform,tenaxstate,tenax,tenaxqt}.so."$soversion"; do
+  dynamic=$(objdump -p "$root/$f")
+  ! grep -q 'RUNPATH\|RPATH' <<<"$dynamic" || fail "/$f has a RUNPATH"
+  libs_used=$(LD_LIBRARY_PATH=$root/usr/$libdir ldd "$root/$f")
+  ! grep -q 'not found' <<<"$libs_used" || fail "/$f misses a library: $libs_used"
+done
+
+# Installed under another prefix (cmake --install), the binaries find the libraries relative to
+# themselves.
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/tenaxdemo "$plugin_dir/libtenaxdesigner.so"; do
+  libs_used=$(env -u LD_LIBRARY_PATH ldd "$prefix/$f")
+  ! grep -q 'not found' <<<"$libs_used" || fail "$prefix/$f misses a library: $libs_used"
+  grep -q "libtenax" <<<"$libs_used" || fail "$prefix/$f uses no Tenax library"
+  ! grep "libtenax" <<<"$libs_used" | grep -vq "=> $prefix/" ||
+    fail "$prefix/$f loads Tenax from elsewhere: $libs_used"
 done
 
 dpkg-deb -x "$dev" "$root"
 [ "$(ls "$root/usr/include")" = tenax ] || fail "headers outside include/tenax: $(ls "$root/usr/include")"
 export LD_LIBRARY_PATH=$root/usr/$libdir
 export XDG_CONFIG_HOME=$work/config HOME=$work/home QT_QPA_PLATFORM=offscreen
+export PKG_CONFIG_PATH=$root/usr/$libdir/pkgconfig
+
+# Users add the prefix's include folder and nothing under it, so that the generic names inside
+# (Forms.h, core/Classes.h) never meet theirs: every pkg-config file and CMake target says so, and
+# every installed header compiles on its own with only that folder (and Qt's).
+# shellcheck disable=SC2016
+for pc in "$root/usr/$libdir"/pkgconfig/*.pc; do
+  [ "$(grep '^Cflags:' "$pc")" = 'Cflags: -I${includedir}' ] ||
+    fail "$(basename "$pc") adds more than the include folder: $(grep '^Cflags:' "$pc")"
+done
+# shellcheck disable=SC2016
+grep 'INTERFACE_INCLUDE_DIRECTORIES' "$root/usr/$libdir/cmake/Tenax/TenaxTargets.cmake" |
+  grep -v '"${_IMPORT_PREFIX}/include"$' && fail "a CMake target adds more than the include folder"
+qt_cflags=$(pkg-config --cflags Qt6Widgets)
+(cd "$root/usr/include" && find tenax -name '*.h' | sort) >"$work/headers"
+[ "$(wc -l <"$work/headers")" -ge 30 ] || fail "too few headers installed: $(cat "$work/headers")"
+compile_header() {
+  # shellcheck disable=SC2086
+  echo "#include <$1>" | c++ -std=c++20 -fsyntax-only -x c++ -I"$root/usr/include" $qt_cflags - ||
+    { echo "check-package: <$1> does not compile on its own" >&2; return 1; }
+}
+export -f compile_header
+export root qt_cflags
+xargs -P 2 -I{} bash -c 'compile_header {}' <"$work/headers" || fail "headers do not compile"
+# The check above would pass if a bare name resolved: make sure one does not.
+# shellcheck disable=SC2046
+! echo '#include <core/Classes.h>' |
+  c++ -std=c++20 -fsyntax-only -x c++ -I"$root/usr/include" $(pkg-config --cflags tenax tenaxqt) - \
+    2>/dev/null || fail "a bare <core/Classes.h> resolves"
 
 # find_package.
 grep -q "set(PACKAGE_VERSION \"$version\")" "$root/usr/$libdir/cmake/Tenax/TenaxConfigVersion.cmake" ||
@@ -88,7 +147,6 @@ out=$("$work/consumer-qt/consumer-qt")
 
 # pkg-config, with the compiler's default language standard where the headers allow it (the Qt
 # face's); the component layer's headers need C++20.
-export PKG_CONFIG_PATH=$root/usr/$libdir/pkgconfig
 # Every installed header compiles with what the .pc files give: none includes one that is not
 # installed.
 find "$root/usr/include" -name '*.h' | sort | sed "s|^$root/usr/include/\(.*\)|#include <\1>|" \
@@ -105,4 +163,4 @@ c++ "$src/consumer-pc/main.cpp" -o "$work/consumer-pc" $(pkg-config --cflags --l
 test -f "$work/config/consumer-pc/pcconsumer.ini"
 out=$("$work/consumer-pc")
 [ "$out" = "kept by pkg-config" ] || fail "consumer-pc found \"$out\""
-echo "check-package: tenax and tenax-dev $version built, unpacked and used"
+echo "check-package: libtenax$soversion, libtenax-dev, tenax-designer-plugin and tenax-demo $version built, checked, unpacked and used"
