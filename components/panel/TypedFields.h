@@ -6,8 +6,8 @@
 // as before, by its text.
 #include <string>
 
-#include "Platform.h"
-#include "editfields/EditFields.h"
+#include "tenax/platform/Platform.h"
+#include "tenax/editfields/EditFields.h"
 
 namespace tenax::panel {
 

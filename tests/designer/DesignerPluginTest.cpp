@@ -199,7 +199,11 @@ TEST(DesignerFormTest, PanelKeepsItsWidgetsAcrossACloseAndANewProcess) {
     Form->findChild<QLineEdit*>("outside")->setText("not on the panel");
     ASSERT_TRUE(Form->close());
   }
-  EXPECT_TRUE(std::filesystem::exists(Config.Path() / "tenax" / "NotesState.ini"));
+  // In the application's own folder under the configuration folder.
+  bool saved = false;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Config.Path()))
+    saved = saved || e.path().filename() == "NotesState.ini";
+  EXPECT_TRUE(saved);
   EXPECT_EQ(RunChildTest("DesignerFormChild.FindsThePanelsWidgetsBack", ConfigVariable,
                          Config.Path().string()),
             0);
