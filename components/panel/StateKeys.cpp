@@ -124,7 +124,8 @@ void TTenaxPanel::WriteSideFile(const std::string& Root, const std::string& Sect
   const std::string previous = FSideFiles.Before[Section];
   const bool first = !FSideFiles.Written.count(Section);
   const std::size_t replaced = FSideFiles.Replaced.size();
-  if (first) st::RecordReplacedSideFile(*FIniFile, FINIFileName, Root, previous, FSideFiles.Replaced);
+  if (first)
+    st::RecordReplacedSideFile(*FIniFile, FINIFileName, Root, previous, FSideFiles.Replaced);
   try {
     const std::string file = MakeRichEditFileName(Root, Edit.Name());
     // A file that cannot be written stays claimed, with its record, until the next save.

@@ -111,9 +111,8 @@ int CreateWithText(const std::string& Path, const std::string& Text) {
   if (fd >= 0) {
     const bool written = write(fd, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const int linked = written ? linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Path.c_str(),
-                                        AT_SYMLINK_FOLLOW)
-                               : -1;
+    const int linked =
+        written ? linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Path.c_str(), AT_SYMLINK_FOLLOW) : -1;
     const int error = linked == 0 ? 0 : written ? errno : (errno ? errno : EIO);
     close(fd);
     // No /proc, or a file system that cannot link such a file: created in place below.
@@ -189,7 +188,8 @@ std::string LocalSideFileName(const std::string& SaveFile, const std::string& In
   return IsSideFileName(local, IniFileName) ? local : SaveFile;
 }
 
-std::string ReadSaveFile(TIniFile& Ini, const std::string& Section, const std::string& IniFileName) {
+std::string ReadSaveFile(TIniFile& Ini, const std::string& Section,
+                         const std::string& IniFileName) {
   return LocalSideFileName(Ini.ReadString(Section, SaveFileKey, ""), IniFileName);
 }
 
@@ -246,7 +246,8 @@ std::string ClaimSideFile(TIniFile& Ini, const std::string& IniFileName, const s
     if (candidate == Previous || Ini.ReadBool(reservation, "SAVED", false)) continue;
     const std::string path = SideFilePath(candidate);
     // Created exclusively: a name another process or state file holds is never taken.
-    if (const int error = CreateWithText(path, ClaimText(OwnMark(), ExpandIniFileName(Ini.FileName())))) {
+    if (const int error =
+            CreateWithText(path, ClaimText(OwnMark(), ExpandIniFileName(Ini.FileName())))) {
       if (error == EEXIST) continue;
       throw EFCreateError(candidate, error);
     }

@@ -20,7 +20,9 @@ class Exception : public std::exception {
   const std::string& Reason() const noexcept { return FReason; }
   /// The message followed by the reason in parentheses, when there is one: what a person is
   /// shown ("Cannot open file /x/a.rtf (No such file or directory)").
-  std::string Detail() const { return FReason.empty() ? FMessage : FMessage + " (" + FReason + ")"; }
+  std::string Detail() const {
+    return FReason.empty() ? FMessage : FMessage + " (" + FReason + ")";
+  }
   /// The message, for std::exception's users.
   const char* what() const noexcept override { return FMessage.c_str(); }
 

@@ -380,8 +380,7 @@ bool TIniFile::ChangedOnDisk() {
   std::string target;
   if (tenax::ini::ResolveTarget(F->Path, target) != 0) return true;
   // Still the very file read or written (inode, size and times): nothing to read.
-  if (F->DiskExists && F->BaseId.Known && tenax::ini::StatFileId(target) == F->BaseId)
-    return false;
+  if (F->DiskExists && F->BaseId.Known && tenax::ini::StatFileId(target) == F->BaseId) return false;
   FileBytes fresh = tenax::ini::ReadIniBytes(target, MaxIniFileBytes);
   if (fresh.Error || fresh.TooLarge) return true;
   return fresh.Exists != F->DiskExists || fresh.Bytes.size() != F->BaseSize ||
@@ -418,7 +417,8 @@ struct TIniReadLock::TState {
   FolderLock Lock;
 };
 
-TIniReadLock::TIniReadLock(const std::string& FileName, int WaitMs) : F(std::make_unique<TState>()) {
+TIniReadLock::TIniReadLock(const std::string& FileName, int WaitMs)
+    : F(std::make_unique<TState>()) {
   std::string target;
   if (tenax::ini::ResolveTarget(ExpandIniFileName(FileName), target) != 0) return;
   FError = F->Lock.Acquire(tenax::ini::DirName(target), WaitMs < 0 ? 0 : WaitMs, true);

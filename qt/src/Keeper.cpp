@@ -540,8 +540,9 @@ struct Keeper::Impl : QObject {
           ok = restoreFrom(ini, w, true, &state);
           if (state.sideFileRead && ini.ChangedOnDisk()) {
             if (!state.last) throw detail::StateReplaced{};
-            throw Exception(file + " changed while it was read: its rich text may belong to "
-                                   "another save");
+            throw Exception(file +
+                            " changed while it was read: its rich text may belong to "
+                            "another save");
           }
         } else if (!atStart && defaults) {
           ok = restoreFrom(*defaults, w, false);

@@ -70,7 +70,8 @@ bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const 
       const Apply apply = k.kind->read(Reader{Ini, k.section, W.itemKeyRole, warn}, k.object);
       auto* widget = qobject_cast<QWidget*>(k.object);
       const Apply looks = widget && L.any() ? ReadLooks(Ini, k.section, widget, L) : Apply();
-      if (k.kind->save == nullptr && Attempt && !Ini.ReadString(k.section, st::SaveFileKey, "").empty())
+      if (k.kind->save == nullptr && Attempt &&
+          !Ini.ReadString(k.section, st::SaveFileKey, "").empty())
         Attempt->sideFileRead = true;
       if (apply) apply();
       if (looks) looks();

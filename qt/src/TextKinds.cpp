@@ -1,8 +1,8 @@
 // Rich texts (in side files) and plain texts (as lines).
 #include <QPlainTextEdit>
-#include <algorithm>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <algorithm>
 #include <memory>
 
 #include "Kinds.h"

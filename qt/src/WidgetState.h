@@ -110,7 +110,7 @@ bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnost
 // with StateReplaced, and the caller starts again.
 struct RestoreAttempt {
   bool last = true;
-  bool sideFileRead = false;  // set when a side file was read: the state file must not change
+  bool sideFileRead = false;     // set when a side file was read: the state file must not change
   std::set<std::string> missed;  // sections of rich texts whose side file the last attempt missed
 };
 struct StateReplaced {};

@@ -19,7 +19,9 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(FPath, ec);
 }
 
-std::string TempDir::File(const std::string& name) const { return (FPath / name).string(); }
+std::string TempDir::File(const std::string& name) const {
+  return (FPath / name).string();
+}
 
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
