@@ -18,18 +18,13 @@
 #include <cstdio>
 #include <functional>
 
+#include "PeakMemory.h"
+
 namespace {
 
 // The peak resident memory of this process so far, in bytes.
 double PeakBytes() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long kib = -1;
-  while (std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
-  std::fclose(f);
-  return kib * 1024.0;
+  return PeakKiB() * 1024.0;
 }
 
 }  // namespace

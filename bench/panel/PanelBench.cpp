@@ -21,6 +21,8 @@
 // Memory: a fresh process restores a panel from a state file of 2 million short lines and
 // reports how far the restore raised its peak resident memory, over the file's size.
 #include <benchmark/benchmark.h>
+
+#include "PeakMemory.h"
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -594,17 +596,6 @@ int StartupChild(int argc, char** argv, const char* dir) {
   std::_Exit(0);  // no teardown: the state of this run is not what is measured
 }
 
-// The peak resident memory of this process so far, in KiB.
-long PeakKiB() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long kib = -1;
-  while (std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
-  std::fclose(f);
-  return kib;
-}
 
 // The child of the memory figure: a panel of a few controls restored from File; prints the
 // peak before and after.
