@@ -94,7 +94,10 @@ void TTenaxPanel::AddUserClick(TObject*) {
   if (const std::string file = tenax::state::WithIniExtension(d.Edit2->Text());
       file != d.Edit2->Text())
     d.Edit2->SetText(file);
-  AddUser(d.Edit1->Text(), d.Edit2->Text());
+  if (!AddUser(d.Edit1->Text(), d.Edit2->Text())) {
+    d.Edit2->SetFocus();
+    return;
+  }
   MessageDlg(d.Edit1->Text() + " Has been added", mtInformation, {mbOK});
   FillList(*d.SelList, FUserNames);
   d.Edit2->SetText("");

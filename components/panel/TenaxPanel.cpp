@@ -213,21 +213,33 @@ TPanel* TTenaxPanel::UserNamePanel() const {
   return nullptr;
 }
 
-void TTenaxPanel::AddUser(const std::string& Name, const std::string& FileName) {
+bool TTenaxPanel::AddUser(const std::string& Name, const std::string& FileName) {
   if (FileName.empty()) {
     MessageDlg("Can't add.. No Ini File Name", mtInformation, {mbOK});
-    return;
+    return false;
   }
   // Refused where entered: such a user would not read back from the master file.
   if (const std::string problem = tenax::state::UserEntryProblem(Name, FileName);
       !problem.empty()) {
     MessageDlg("Can't add the user. " + problem, mtError, {mbOK});
-    return;
+    return false;
+  }
+  // The master file holds the list: a user's saves into it would wipe the list out.
+  if (!FMasterFileName.empty() && tenax::state::SameStateFile(FileName, FMasterFileName)) {
+    MessageDlg("Can't add the user. \"" + FileName + "\" is the file that lists the users.",
+               mtError, {mbOK});
+    return false;
+  }
+  // A name the file system refuses would fail every save of that user.
+  if (const std::string problem = tenax::state::FileNameLengthProblem(FileName); !problem.empty()) {
+    MessageDlg("Can't add the user. " + problem, mtError, {mbOK});
+    return false;
   }
   std::vector<std::string> names = FUserNames.ToVector(), files = FUserINIFileNames.ToVector();
   tenax::state::AppendUser(names, files, Name, FileName);
   AssignLines(FUserNames, names);
   AssignLines(FUserINIFileNames, files);
+  return true;
 }
 
 // --- opening and closing the INI file of an operation ---

@@ -141,7 +141,9 @@ class TTenaxPanel : public TPanel {
   const std::string& ErrorDetail() const { return FErrorDetail; }
 
   /// Appends a user with the name shown and its state file, padding the shorter of the two lists.
-  void AddUser(const std::string& Name, const std::string& FileName);
+  /// False, with a message, for an entry that cannot be stored, a file name too long for its
+  /// folder, or the master file itself.
+  bool AddUser(const std::string& Name, const std::string& FileName);
 
   /// --- operations (results are informative; ErrorDetail tells what failed) ---
   bool SaveConfig();

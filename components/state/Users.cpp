@@ -1,8 +1,15 @@
 #include "state/Users.h"
 
+#include <errno.h>
+#include <limits.h>
+#include <string.h>
+#include <unistd.h>
+
 #include <algorithm>
 
+#include "state/SideFiles.h"
 #include "state/StateRules.h"
+#include "sysutils/SysUtils.h"
 
 namespace tenax::state {
 
@@ -73,16 +80,6 @@ std::string SuggestedUserFileName(std::string_view Name) {
 namespace tenax::state {
 
 namespace {
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Where a character of an entry would break a file: a line break or other control character
 // (the master file keeps one line per value), or "]" (it ends a section name).
@@ -111,8 +108,37 @@ std::string UserNameProblem(std::string_view Name, const std::vector<std::string
     if (c == '/' || c == '\\' || c == ':') return "A user name cannot hold \"/\", \"\\\" or \":\".";
   if (std::string problem = UserEntryProblem(Name, {}); !problem.empty()) return problem;
   for (const std::string& n : Names)
-    if (SameIgnoringCase(n, Name)) return "There is a user \"" + n + "\" already.";
+    if (SameUserName(n, std::string(Name))) return "There is a user \"" + n + "\" already.";
   return {};
+}
+
+bool SameUserName(const std::string& A, const std::string& B) {
+  return A == B || NameKey(A) == NameKey(B);
+}
+
+bool SameStateFile(const std::string& A, const std::string& B) {
+  return LowerCase(ExpandIniFileName(A)) == LowerCase(ExpandIniFileName(B));
+}
+
+std::string FileNameLengthProblem(const std::string& FileName) {
+  // A commit that finds the file damaged keeps it aside as "<name>.damaged.tmp" first.
+  constexpr std::size_t kAdded = sizeof(".damaged.tmp") - 1;
+  const std::string path = ExpandIniFileName(FileName);
+  const std::string name(FileNamePart(path));
+  // The nearest folder that exists answers for the file system (a new folder is made later).
+  long max = -1;
+  for (std::string folder(DirectoryPart(path)); max < 0 && !folder.empty();) {
+    errno = 0;
+    max = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (max >= 0 || errno != ENOENT || folder == "/") break;
+    folder.pop_back();
+    folder.erase(folder.find_last_of('/') + 1);
+  }
+  if (max < 0) max = NAME_MAX;
+  if (name.size() + kAdded <= static_cast<std::size_t>(max) && path.size() + kAdded < PATH_MAX)
+    return {};
+  return "The file name \"" + name + "\" is too long for its folder (" + strerror(ENAMETOOLONG) +
+         ").";
 }
 
 }  // namespace tenax::state

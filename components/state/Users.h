@@ -43,9 +43,20 @@ namespace tenax::state {
 // control character or "]" would not read back from the master file or could never name a
 // side file.
 std::string UserEntryProblem(std::string_view Name, std::string_view FileName);
-// Why a name cannot be a new user's ("" when it can): empty or blank, listed already (ASCII case
-// ignored), holding "/", "\" or ":", which a file name cannot carry, or what UserEntryProblem
-// refuses.
+// Why a name cannot be a new user's ("" when it can): empty or blank, listed already (in any
+// case or Unicode normal form: NameKey), holding "/", "\" or ":", which a file name cannot
+// carry, or what UserEntryProblem refuses.
 std::string UserNameProblem(std::string_view Name, const std::vector<std::string>& Names);
+// True when two names are one user's: they differ only in case or Unicode normal form.
+bool SameUserName(const std::string& A, const std::string& B);
+
+// True when the state file names A and B (as ExpandIniFileName takes them) are one file, ASCII
+// case ignored: a folder may be moved to a file system that ignores case. A user's state file
+// must never be the master file, or another user's in the keeper.
+bool SameStateFile(const std::string& A, const std::string& B);
+// Why FileName is too long a name for the file system of its folder, counting what a commit
+// adds to it beside it (a damaged file kept aside), with the system's reason ("File name too
+// long"); "" when it fits.
+std::string FileNameLengthProblem(const std::string& FileName);
 
 }  // namespace tenax::state

@@ -1,7 +1,8 @@
 #pragma once
 /// \file
 /// Run-time conversions between texts and numbers, dates and times, and the locale's format
-/// settings they follow. Plain C++; the settings are read from the user's POSIX locale.
+/// settings they follow, and the Unicode rules names are compared by. The conversions are plain
+/// C++, their settings read from the user's POSIX locale.
 #include <cstdint>
 #include <string>
 
@@ -112,6 +113,13 @@ std::int64_t Trunc(double X);
 
 /// The text with the letters A to Z lowered; every other byte kept.
 std::string LowerCase(const std::string& S);
+
+/// The UTF-8 text in Unicode normal form C ("o" and a combining diaeresis become "ö"), the form
+/// names are stored and compared in. Bytes that are not UTF-8 are returned as they are.
+std::string NormalizedNFC(const std::string& S);
+/// What two names share when they differ only in Unicode normal form or case ("Zoë", "ZOË" and
+/// "Zoe" with a combining diaeresis): NFC, folded case. Bytes that are not UTF-8 fold A to Z alone.
+std::string NameKey(const std::string& S);
 
 /// The value in decimal, with a leading "-" when negative.
 std::string IntToStr(std::int64_t Value);

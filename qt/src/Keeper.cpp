@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
 #include <QSet>
@@ -29,6 +30,7 @@
 #include "WidgetState.h"
 #include "state/SideFiles.h"
 #include "state/StateRules.h"
+#include "tenax/UserDialog.h"
 
 Q_LOGGING_CATEGORY(lcKeeper, "tenax.keeper", QtWarningMsg)
 
@@ -229,10 +231,11 @@ struct Keeper::Impl : QObject {
   std::set<std::string> missedSideFiles;
   bool watching = false;
   bool signalsOn = false;
-  bool shown = false;         // the window has been shown once
-  bool grown = false;         // widgets were added under it before its first show
-  bool savedAtClose = false;  // saved when it closed, hidden since
-  bool savedForQuit = false;  // saved as the application began to quit
+  bool shown = false;           // the window has been shown once
+  bool grown = false;           // widgets were added under it before its first show
+  bool savedAtClose = false;    // saved when it closed, hidden since
+  bool savedForQuit = false;    // saved as the application began to quit
+  bool switchNotSaved = false;  // the last switchUser was refused: the state could not be saved
   QList<Diagnostic> lastSkipped;
   QList<Diagnostic> refused;  // keep() calls
   QSet<QString> logged;
@@ -1019,34 +1022,63 @@ QString Keeper::currentUser() const {
 }
 
 bool Keeper::addUser(const QString& name, QString* error) {
-  return d->users->Add(name, error);
+  // Each keeper of the list has a file for the user: all of them must be names that work.
+  std::vector<std::string> keepers;
+  for (const Impl* k : d->sharing()) keepers.push_back(k->name);
+  return d->users->Add(name, error, keepers);
 }
 bool Keeper::deleteUser(const QString& name, QString* error) {
   return d->users->Delete(name, error);
 }
 
-bool Keeper::switchUser(const QString& name, QString* error) {
-  if (!name.isEmpty() && !d->users->Names().contains(name)) {
+bool Keeper::switchUser(const QString& name, QString* error, UnsavedState unsaved) {
+  d->switchNotSaved = false;
+  if (!name.isEmpty() && !d->users->Has(name)) {
     if (error) *error = QStringLiteral("There is no user \"%1\".").arg(name);
     return false;
   }
-  if (name == d->users->Current()) return true;
+  if (d->users->IsCurrent(name)) return true;
   // Every window of these users is about to show another user's state: what each shows now
-  // must be on disk first.
+  // must be on disk first, unless the caller gives it up (a user whose saves fail must not hold
+  // the application); then the failure is still reported and nothing is written in its place.
   const QList<Impl*> all = d->sharing();
+  QString notSaved;
   for (Impl* k : all) {
     if (k->save(SaveWhy::Explicit)) continue;
-    if (error) {
-      *error = QStringLiteral("The state of the current user could not be saved");
-      for (const Diagnostic& x : k->lastSkipped)
-        if (x.reason == NotKept::Failed) *error += QStringLiteral(": ") + x.detail;
-    }
+    notSaved = QStringLiteral("The state of the current user could not be saved");
+    for (const Diagnostic& x : k->lastSkipped)
+      if (x.reason == NotKept::Failed) notSaved += QStringLiteral(": ") + x.detail;
+    if (unsaved == UnsavedState::Abandon) continue;
+    d->switchNotSaved = true;
+    if (error) *error = notSaved;
     return false;
   }
   if (!d->users->SetCurrent(name, error)) return false;
+  if (error) *error = notSaved;
   for (Impl* k : all) k->restore();
-  for (Impl* k : all) Q_EMIT k->q->userChanged(name);
+  const QString current = d->users->Current();
+  for (Impl* k : all) Q_EMIT k->q->userChanged(current);
   return true;
+}
+
+bool Keeper::selectUser(QWidget* parent) {
+  UserDialog dialog(*this, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QString chosen = dialog.chosenUser();
+  if (chosen.isEmpty() || chosen == currentUser()) return false;
+  QString error;
+  if (switchUser(chosen, &error)) return true;
+  if (!d->switchNotSaved) {
+    QMessageBox::warning(parent, tr("Select User"), error);
+    return false;
+  }
+  // The person decides whether what cannot be saved is given up.
+  const auto answer = QMessageBox::warning(
+      parent, tr("Select User"),
+      tr("%1.\n\nSwitch to \"%2\" anyway? What changed since the last save is lost.")
+          .arg(error, chosen),
+      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  return answer == QMessageBox::Yes && switchUser(chosen, nullptr, UnsavedState::Abandon);
 }
 
 }  // namespace Tenax

@@ -109,12 +109,4 @@ void UserDialog::DeleteClicked() {
   Fill(keeper_.currentUser());
 }
 
-bool Keeper::selectUser(QWidget* parent) {
-  UserDialog dialog(*this, parent);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  const QString chosen = dialog.chosenUser();
-  if (chosen.isEmpty() || chosen == currentUser()) return false;
-  return switchUser(chosen);
-}
-
 }  // namespace Tenax

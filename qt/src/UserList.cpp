@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ini/IniFiles.h"
+#include "sysutils/SysUtils.h"
 
 namespace Tenax::detail {
 
@@ -30,6 +31,11 @@ void UserList::Load() {
   const size_t n = std::min(r.Names.size(), r.FileNames.size());
   r.Names.resize(n);
   r.FileNames.resize(n);
+  // A file listed by hand that is the master file would lose the list at the user's first save:
+  // such a user gets a file of its own (listed at the next change).
+  for (std::string& f : r.FileNames)
+    if (st::SameStateFile(FileFor(FSection, f, FDir), FMaster))
+      f = FreeFileName(f, {}, r.FileNames);
   if (r.UserIndex < 0 || r.UserIndex >= static_cast<int>(n)) {
     r.UserIndex = -1;
     r.IniFileName = FSection + ".ini";
@@ -82,7 +88,32 @@ int UserList::IndexOf(const QString& Name) const {
   const std::string n = Name.toStdString();
   for (size_t i = 0; i < FRecord.Names.size(); ++i)
     if (FRecord.Names[i] == n) return static_cast<int>(i);
+  // Typed in another normal form or case, it is still that user.
+  for (size_t i = 0; i < FRecord.Names.size(); ++i)
+    if (st::SameUserName(FRecord.Names[i], n)) return static_cast<int>(i);
   return -1;
+}
+
+bool UserList::Has(const QString& Name) const {
+  return IndexOf(Name) >= 0;
+}
+
+bool UserList::IsCurrent(const QString& Name) const {
+  const int i = IndexOf(Name);
+  return Name.isEmpty() ? FRecord.UserIndex < 0 : i >= 0 && i == FRecord.UserIndex;
+}
+
+bool UserList::Unusable(const std::string& File, const std::vector<std::string>& Keepers,
+                        const std::vector<std::string>& Listed) const {
+  const auto same = [](const std::string& a, const std::string& b) { return Lower(a) == Lower(b); };
+  if (same(File, FSection + ".ini") ||
+      std::any_of(Listed.begin(), Listed.end(),
+                  [&](const std::string& g) { return same(g, File); }))
+    return true;
+  // No keeper's file for this user may be the master file.
+  for (const std::string& keeper : Keepers)
+    if (st::SameStateFile(FileFor(keeper, File, FDir), FMaster)) return true;
+  return st::SameStateFile(FileFor(FSection, File, FDir), FMaster);
 }
 
 bool UserList::Store(st::TMasterRecord Record, QString* Error) {
@@ -108,26 +139,40 @@ bool UserList::Store(st::TMasterRecord Record, QString* Error) {
   return true;
 }
 
-bool UserList::Add(const QString& Name, QString* Error) {
-  const std::string name = Name.trimmed().toStdString();
-  if (const std::string why = st::UserNameProblem(name, FRecord.Names); !why.empty()) {
+std::string UserList::FreeFileName(const std::string& Suggested,
+                                   const std::vector<std::string>& Keepers,
+                                   const std::vector<std::string>& Listed) const {
+  std::string file = Suggested;
+  for (int n = 2; Unusable(file, Keepers, Listed); ++n) {
+    const size_t dot = Suggested.rfind('.');
+    file = dot == std::string::npos
+               ? Suggested + std::to_string(n)
+               : Suggested.substr(0, dot) + std::to_string(n) + Suggested.substr(dot);
+  }
+  return file;
+}
+
+bool UserList::Add(const QString& Name, QString* Error, const std::vector<std::string>& Keepers) {
+  // One user however the name was typed: stored composed, compared without case.
+  const std::string name = ::NormalizedNFC(Name.trimmed().toStdString());
+  const auto refuse = [&](const std::string& why) {
     if (Error) *Error = QString::fromStdString(why);
     return false;
-  }
-  // Each user a file of their own, also when two names differ only in blanks or case.
-  const std::string suggested = FSection + "-" + st::SuggestedUserFileName(name);
-  std::string file = suggested;
-  const auto taken = [&](const std::string& f) {
-    return std::any_of(FRecord.FileNames.begin(), FRecord.FileNames.end(),
-                       [&](const std::string& g) { return Lower(g) == Lower(f); }) ||
-           Lower(f) == Lower(FSection + ".ini");
   };
-  for (int n = 2; taken(file); ++n) {
-    const size_t dot = suggested.rfind('.');
-    file = dot == std::string::npos
-               ? suggested + std::to_string(n)
-               : suggested.substr(0, dot) + std::to_string(n) + suggested.substr(dot);
-  }
+  if (const std::string why = st::UserNameProblem(name, FRecord.Names); !why.empty())
+    return refuse(why);
+  // Each user a file of their own, also when two names differ only in blanks or case, and never
+  // the master file.
+  const std::string file =
+      FreeFileName(FSection + "-" + st::SuggestedUserFileName(name), Keepers, FRecord.FileNames);
+  // Every keeper's file for the user must be a name the folder takes, or every save fails.
+  for (const std::string& keeper : Keepers)
+    if (const std::string why = st::FileNameLengthProblem(FileFor(keeper, file, FDir));
+        !why.empty())
+      return refuse("The name is too long: " + why);
+  if (const std::string why = st::FileNameLengthProblem(FileFor(FSection, file, FDir));
+      !why.empty())
+    return refuse("The name is too long: " + why);
   st::TMasterRecord r = FRecord;
   st::AppendUser(r.Names, r.FileNames, name, file);
   return Store(std::move(r), Error);

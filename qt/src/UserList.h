@@ -27,13 +27,24 @@ class UserList {
   const std::string& Section() const { return FSection; }
   QStringList Names() const;
   QString Current() const;
-  bool Add(const QString& Name, QString* Error);
+  // Keepers: the names of the keepers sharing the list, each of which has a file per user.
+  bool Add(const QString& Name, QString* Error, const std::vector<std::string>& Keepers = {});
+  // Whether Name is listed, or current ("" for no user), in any case or normal form.
+  bool Has(const QString& Name) const;
+  bool IsCurrent(const QString& Name) const;
   bool Delete(const QString& Name, QString* Error);
   bool SetCurrent(const QString& Name, QString* Error);
 
  private:
   bool Store(tenax::state::TMasterRecord Record, QString* Error);
   int IndexOf(const QString& Name) const;
+  // Whether File cannot be listed for a new user: the file of no user, one Listed already, or
+  // (for the master's keeper or one of Keepers) the master file itself.
+  bool Unusable(const std::string& File, const std::vector<std::string>& Keepers,
+                const std::vector<std::string>& Listed) const;
+  // Suggested, or the first of Suggested2, Suggested3... that is not Unusable.
+  std::string FreeFileName(const std::string& Suggested, const std::vector<std::string>& Keepers,
+                           const std::vector<std::string>& Listed) const;
   std::string FileFor(const std::string& Keeper, const std::string& Listed,
                       const std::string& Dir) const;
 

@@ -325,14 +325,35 @@ TEST(UserNames, RulesOverValues) {
 }
 
 TEST_F(SideFiles, AddUserRefusesNamesThatWouldNotReadBack) {
-  panel->AddUser("Anne", "Anne.INI");
-  panel->AddUser("Bob\nby", "Bob.INI");
-  panel->AddUser("Carl", "Carl].INI");
+  panel->SetMasterFileName("Master.ini");
+  const std::string tooLong(300, 'x');
+  EXPECT_TRUE(panel->AddUser("Anne", "Anne.INI"));
+  EXPECT_FALSE(panel->AddUser("Bob\nby", "Bob.INI"));
+  EXPECT_FALSE(panel->AddUser("Carl", "Carl].INI"));
+  // Its saves would wipe the list out; every save of a name the folder refuses would fail.
+  EXPECT_FALSE(panel->AddUser("Dora", "MASTER.INI"));
+  EXPECT_FALSE(panel->AddUser("Eve", tooLong + ".INI"));
   EXPECT_EQ(panel->UserNames().ToVector(), V{"Anne"});
   EXPECT_EQ(panel->UserINIFileNames().ToVector(), V{"Anne.INI"});
   EXPECT_EQ(responder.MessageTexts(),
             (V{"Can't add the user. A user name cannot hold a line break.",
-               "Can't add the user. A user's file name cannot hold \"]\"."}));
+               "Can't add the user. A user's file name cannot hold \"]\".",
+               "Can't add the user. \"MASTER.INI\" is the file that lists the users.",
+               "Can't add the user. The file name \"" + tooLong +
+                   ".INI\" is too long for its folder (File name too long)."}));
+}
+
+// One user however the name is typed: case and Unicode normal form do not make another.
+TEST(UserNames, SameUserInAnyCaseOrNormalForm) {
+  const std::string composed = "Zo\xC3\xAB", decomposed = "Zoe\xCC\x88";
+  EXPECT_TRUE(tenax::state::SameUserName(composed, decomposed));
+  EXPECT_TRUE(tenax::state::SameUserName("ZO\xC3\x8B", decomposed));
+  EXPECT_FALSE(tenax::state::SameUserName("Zoe", composed));
+  EXPECT_EQ(tenax::state::UserNameProblem(decomposed, {composed}),
+            "There is a user \"" + composed + "\" already.");
+  // Bytes that are no UTF-8 still compare, by themselves.
+  EXPECT_TRUE(tenax::state::SameUserName("A\xFF", "a\xFF"));
+  EXPECT_FALSE(tenax::state::SameUserName("A\xFF", "A\xFE"));
 }
 
 // After a show or a hide, a failure of the master file is still in ErrorDetail although the

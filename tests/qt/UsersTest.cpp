@@ -159,6 +159,76 @@ TEST_F(KeeperTest, NoSwitchWhenTheCurrentStateCannotBeSaved) {
       << error.toStdString();
   EXPECT_EQ(k.currentUser(), "Ann");
   EXPECT_EQ(f.edit->text(), "unsaved work");
+
+  // A user whose saves keep failing can still be left: the failure is reported, Ann's files
+  // stay as they were, and Bob's state is what Bob sees.
+  error.clear();
+  EXPECT_TRUE(k.switchUser("Bob", &error, Tenax::Keeper::UnsavedState::Abandon));
+  EXPECT_TRUE(error.startsWith("The state of the current user could not be saved"))
+      << error.toStdString();
+  EXPECT_EQ(k.currentUser(), "Bob");
+  EXPECT_EQ(f.edit->text(), "");
+  EXPECT_TRUE(std::filesystem::is_directory(File("app-Ann.INI")));
+  EXPECT_TRUE(std::filesystem::is_empty(File("app-Ann.INI")));
+}
+
+// A user's file is never the master file nor another user's; one user however the name is
+// typed; a name the folder cannot take as a file is refused when added, with the reason.
+TEST_F(KeeperTest, UserNamesNeverCostTheListOrAnotherUsersState) {
+  const std::string application = QCoreApplication::applicationName().toStdString();
+  Form f;
+  Tenax::Keeper k(&f.w, QString::fromStdString(application), Options());
+  ASSERT_TRUE(k.addUser("Ann"));
+  ASSERT_TRUE(k.addUser("users.ini"));
+  ASSERT_TRUE(k.switchUser("users.ini"));
+  EXPECT_NE(k.stateFile(), k.masterFile());
+  f.edit->setText("kept");
+  ASSERT_TRUE(k.save());
+  EXPECT_EQ(k.users(), (QStringList{"Ann", "users.ini"}));
+  Form g;
+  Tenax::Keeper again(&g.w, QString::fromStdString(application), Options());
+  EXPECT_EQ(again.users(), (QStringList{"Ann", "users.ini"}));
+  EXPECT_EQ(g.edit->text(), "kept");
+
+  const QString composed = QString::fromUtf8("Zo\xC3\xAB"),
+                decomposed = QString::fromUtf8("Zoe\xCC\x88");
+  ASSERT_TRUE(k.addUser(decomposed));
+  EXPECT_EQ(k.users().last(), composed) << "stored composed";
+  QString error;
+  EXPECT_FALSE(k.addUser(QString::fromUtf8("ZO\xC3\x8B"), &error));
+  EXPECT_EQ(error, QStringLiteral("There is a user \"%1\" already.").arg(composed));
+  ASSERT_TRUE(k.switchUser(decomposed));
+  EXPECT_EQ(k.currentUser(), composed);
+
+  error.clear();
+  EXPECT_FALSE(k.addUser(QString(300, u'x'), &error));
+  EXPECT_TRUE(error.endsWith("(File name too long).")) << error.toStdString();
+  EXPECT_EQ(k.users().size(), 3);
+}
+
+// A master file edited to list itself as a user's file: that user's saves go elsewhere.
+TEST_F(KeeperTest, AMasterFileListingItselfIsNeverWrittenOverByAUsersSave) {
+  const std::string application = QCoreApplication::applicationName().toStdString();
+  {
+    TIniFile master(File(application + "-users.ini"));
+    tenax::state::TMasterRecord r;
+    r.Names = {"Ann"};
+    r.FileNames = {application + "-users.ini"};
+    r.UserIndex = 0;
+    r.IniFileName = r.FileNames[0];
+    tenax::state::WriteMaster(master, application, r);
+    master.UpdateFile();
+  }
+  Form f;
+  Tenax::Keeper k(&f.w, QString::fromStdString(application), Options());
+  EXPECT_EQ(k.currentUser(), "Ann");
+  EXPECT_NE(k.stateFile(), k.masterFile());
+  f.edit->setText("Ann's");
+  ASSERT_TRUE(k.save());
+  Form g;
+  Tenax::Keeper again(&g.w, QString::fromStdString(application), Options());
+  EXPECT_EQ(again.users(), QStringList{"Ann"});
+  EXPECT_EQ(g.edit->text(), "Ann's");
 }
 
 }  // namespace

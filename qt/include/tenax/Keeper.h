@@ -45,7 +45,7 @@ enum class NotKept {
   Failed,         ///< a save or restore of the widget failed (a side file, the state file)
   /// restore: two items of an item view with the same key under one parent; the first is taken
   DuplicateKey,
-  Refused,        ///< a keep() call that keeps nothing: no widget, an unusable key, another window
+  Refused,  ///< a keep() call that keeps nothing: no widget, an unusable key, another window
 };
 /// The reason in words.
 QString toString(NotKept Reason);
@@ -162,17 +162,28 @@ class Keeper : public QObject {
   QStringList users() const;
   /// The current user; empty when none is chosen (the state file is then "<name>.ini").
   QString currentUser() const;
-  /// Adds a user (blanks at the ends are dropped); false with a reason for an empty name, one
-  /// already listed (ignoring case), or one holding "/", "\", ":" or a control character.
+  /// Adds a user (blanks at the ends are dropped, the name stored in Unicode normal form C);
+  /// false with a reason for an empty name, one already listed (ignoring case and normal form),
+  /// one holding "/", "\", ":" or a control character, or one too long for a file name here.
+  /// A user's state file is never the master file nor another user's.
   bool addUser(const QString& name, QString* error = nullptr);
   /// Removes a user from the list; the user's files stay. The current user cannot be removed.
   bool deleteUser(const QString& name, QString* error = nullptr);
+  /// What switchUser does when the current user's state cannot be saved.
+  enum class UnsavedState {
+    Refuse,   ///< nothing is switched: false, with the reason
+    Abandon,  ///< switched all the same: true, the reason in *error; the files stay as they were
+  };
   /// Saves the current user's state in every keeper of the master file, makes name (empty: no
   /// user) current and restores its state in each; a user without a state yet starts from the
-  /// window as the application built it. When a save fails nothing is switched: false, with the
-  /// reason.
-  bool switchUser(const QString& name, QString* error = nullptr);
-  /// The selection dialog: choose, add and delete users; switches on OK. True when switched.
+  /// window as the application built it. Names match in any case and Unicode normal form. When a
+  /// save fails, unsaved says what happens: by default nothing is switched; a user whose saves
+  /// keep failing (a full disk, a file that cannot be written) can still be left with Abandon.
+  bool switchUser(const QString& name, QString* error = nullptr,
+                  UnsavedState unsaved = UnsavedState::Refuse);
+  /// The selection dialog: choose, add and delete users; switches on OK. When the current
+  /// state cannot be saved, the person is asked whether to switch all the same. True when
+  /// switched.
   bool selectUser(QWidget* parent = nullptr);
 
   struct Impl;
