@@ -438,9 +438,12 @@ void PrepareCommit(TIniFile& Ini, const std::string& IniFileName, const std::str
     }
     for (const auto& [section, file] : Written) {
       const std::string theirs = ReadSaveFile(Disk, section, IniFileName);
-      if (theirs.empty() || theirs == file ||
-          std::any_of(Replaced.begin(), Replaced.end(),
-                      [&](const TRemoval& r) { return r.Name == theirs; }))
+      if (theirs.empty() || theirs == file) continue;
+      // Replaced already, unless the name is another file by now: the other save removed the
+      // one this save replaces and took the name again for its own text.
+      const std::string now = FileIdentity(SideFilePath(theirs));
+      if (std::any_of(Replaced.begin(), Replaced.end(),
+                      [&](const TRemoval& r) { return r.Name == theirs && r.Identity == now; }))
         continue;
       RecordReplacedSideFile(Ini, IniFileName, Root, theirs, Replaced);
     }

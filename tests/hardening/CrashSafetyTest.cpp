@@ -255,12 +255,14 @@ TEST(CrashSafety, TwoProcessesSavingAtOnceNeverMixTheirSaves) {
     EXPECT_EQ(f.RichGeneration(), state) << "round " << round;
     ++whole;
   }
+  // Two hundred saves each at least, at once, before they are killed in the middle of the next.
+  for (int c = 0; c < 2; ++c) ReadLines(fd[c], 201, lines[c], partial[c]);
   for (int c = 0; c < 2; ++c) {
     kill(pid[c], SIGKILL);
     int status = 0;
     waitpid(pid[c], &status, 0);
     close(fd[c]);
-    EXPECT_GE(lines[c].size(), 20u) << "a saver ended before it reported its saves";
+    EXPECT_GE(lines[c].size(), 201u) << "a saver ended before it reported its saves";
   }
   EXPECT_GT(whole, 0) << "no restore got through";
   StateForm f;
@@ -269,5 +271,9 @@ TEST(CrashSafety, TwoProcessesSavingAtOnceNeverMixTheirSaves) {
   const int state = f.Generation();
   EXPECT_GT(state, 0);
   EXPECT_EQ(f.RichGeneration(), state);
+  // Whatever the two left behind, killed in the middle of their saves, one clean save settles:
+  // every side file in the folder is one the state file names.
+  ASSERT_NO_THROW(f.Panel().SaveConfig());
+  EXPECT_EQ(SideFilesNotNamed(dir.Path() / "TenaxAll.INI"), std::vector<std::string>{});
   SetWindowsDirectory("");
 }

@@ -2,8 +2,11 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 
 TempDir::TempDir() {
@@ -118,4 +121,22 @@ int RunChildTest(const std::string& Filter, const std::string& Variable, const s
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+std::vector<std::string> SideFilesNotNamed(const std::filesystem::path& StateFile) {
+  std::set<std::string> named;
+  std::istringstream lines(ReadAll(StateFile));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("SAVEFILE=", 0) != 0) continue;
+    const std::string value = line.substr(9);
+    named.insert(value.substr(value.find_last_of("/\\") + 1));
+  }
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(StateFile.parent_path())) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() == ".rtf" && !named.count(name)) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }

@@ -2,6 +2,7 @@
 // Helpers shared by the test programs.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // A fresh, empty folder under the system's temporary folder, removed with the object.
 class TempDir {
@@ -20,6 +21,9 @@ class TempDir {
 
 std::string ReadAll(const std::filesystem::path& file);
 void WriteAll(const std::filesystem::path& file, const std::string& bytes);
+
+// The ".rtf" files beside StateFile that none of its SAVEFILE values names (by file name), sorted.
+std::vector<std::string> SideFilesNotNamed(const std::filesystem::path& StateFile);
 
 // The test main runs every test program in a sandbox of its own: a fresh, empty current folder,
 // a temporary folder (TMPDIR, under which TempDir makes its folders) and a config folder
