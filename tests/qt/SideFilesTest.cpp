@@ -2,6 +2,7 @@
 // read only from the state file's folder.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <QLineEdit>
 #include <QTextEdit>
@@ -121,6 +122,49 @@ TEST(KeeperChild, SaveOnce) {
   Tenax::Keeper k(&f.w, "app", o);
   f.show(std::stoi(spec.substr(0, colon)));
   exit(k.save() ? 0 : 3);
+}
+
+// The child: <n> saves in a row into <dir> ("<n>:<dir>"); exits 0 when all were saved.
+TEST(KeeperChild, SaveMany) {
+  const char* value = getenv("TENAX_KEEPER_SAVE_MANY");
+  if (!value) GTEST_SKIP();
+  const std::string spec = value;
+  const size_t colon = spec.find(':');
+  Tenax::KeeperOptions o;
+  o.directory = QString::fromStdString(spec.substr(colon + 1));
+  o.handleSignals = false;
+  o.autoSave = false;
+  TitledForm f;
+  Tenax::Keeper k(&f.w, "app", o);
+  bool all = true;
+  for (int g = 1; g <= std::stoi(spec.substr(0, colon)); ++g) {
+    f.show(g);
+    all = k.save() && all;
+  }
+  exit(all ? 0 : 3);
+}
+
+// Two processes saving the same state file at once, 200 times each, and one clean save after
+// them: every side file in the folder is the one the state file names.
+TEST_F(KeeperTest, ProcessesSavingAtOnceLeaveNoSideFileBehind) {
+  const std::string spec = "200:" + Dir.Path().string();
+  pid_t pid[2];
+  for (pid_t& p : pid) {
+    p = SpawnChildTest("KeeperChild.SaveMany", "TENAX_KEEPER_SAVE_MANY", spec);
+    ASSERT_GT(p, 0);
+  }
+  for (const pid_t p : pid) {
+    int status = 0;
+    ASSERT_EQ(waitpid(p, &status, 0), p);
+    // A save may wait out the other's commit and fail; what matters is what is left.
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+  }
+  TitledForm f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  EXPECT_EQ(f.text->toPlainText(), QString("gen 200 rich"));
+  ASSERT_TRUE(k.save());
+  EXPECT_EQ(SideFilesNotNamed(k.stateFile().toStdString()), std::vector<std::string>{});
+  EXPECT_EQ(RtfFiles(Dir.Path()), 1);
 }
 
 // A restore that another process's save overtakes between the state file and the side file
