@@ -54,23 +54,6 @@ pid_t StartSaver(const std::string& dir, int* fd) {
   return pid;
 }
 
-// Reads whole lines from fd until Lines holds Count of them (true) or the pipe closes (false).
-// No time limit: the child either reports or dies, and its death closes the pipe.
-bool ReadLines(int fd, size_t count, std::vector<std::string>& lines, std::string& partial) {
-  for (;;) {
-    for (size_t nl; lines.size() < count && (nl = partial.find('\n')) != std::string::npos;) {
-      lines.push_back(partial.substr(0, nl));
-      partial.erase(0, nl + 1);
-    }
-    if (lines.size() >= count) return true;
-    char buffer[4096];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    partial.append(buffer, static_cast<size_t>(n));
-  }
-}
-
 }  // namespace
 
 // The child: restores what the last process left, then saves generation after generation,
@@ -220,6 +203,12 @@ TEST(CrashSafety, KilledWhileSavingLeavesTheLastSaveOrTheNextWhole) {
     }
     EXPECT_LE(files, 4) << names;
   }
+  // One clean save after the last kill: every side file left is the one the state file names.
+  StateForm f;
+  Prepare(f);
+  ASSERT_NO_THROW(f.Panel().LoadConfig());
+  ASSERT_NO_THROW(f.Panel().SaveConfig());
+  EXPECT_EQ(SideFilesNotNamed(dir.Path() / "TenaxAll.INI"), std::vector<std::string>{});
   RecordProperty("saves", last);
   SetWindowsDirectory("");
 }

@@ -1,15 +1,20 @@
 // Rich texts' side files under the keeper: one unit with the state file that names them, and
 // read only from the state file's folder.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QWidget>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <thread>
 
 #include "KeeperFixture.h"
 
@@ -142,6 +147,58 @@ TEST(KeeperChild, SaveMany) {
     all = k.save() && all;
   }
   exit(all ? 0 : 3);
+}
+
+// The child: restores, then saves generation after generation into <dir>, reporting each save
+// that completed on descriptor 3, until it is killed.
+TEST(KeeperChild, SaveInALoop) {
+  const char* dir = getenv("TENAX_KEEPER_SAVE_LOOP");
+  if (!dir) GTEST_SKIP();
+  Tenax::KeeperOptions o;
+  o.directory = QString::fromUtf8(dir);
+  o.handleSignals = false;
+  o.autoSave = false;
+  TitledForm f;
+  Tenax::Keeper k(&f.w, "app", o);
+  k.restore();
+  int g = f.title->text().mid(4).toInt();
+  dprintf(3, "ready %d\n", g);
+  for (;;) {
+    f.show(++g);
+    if (k.save()) dprintf(3, "%d\n", g);
+  }
+}
+
+// A process killed at any moment of its saves, again and again: each restore is one save whole,
+// and after one clean save every side file in the folder is the one the state file names.
+TEST_F(KeeperTest, KilledWhileSavingLeavesNoSideFileBehind) {
+  std::mt19937 random(20261217);
+  for (int kill = 1; kill <= 12; ++kill) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = SpawnChildTest("KeeperChild.SaveInALoop", "TENAX_KEEPER_SAVE_LOOP",
+                                     Dir.Path().string(), fds[1]);
+    close(fds[1]);
+    ASSERT_GT(pid, 0);
+    std::vector<std::string> lines;
+    std::string partial;
+    // After one to three completed saves; the pause only chooses where in the next the kill lands.
+    const bool reported = ReadLines(fds[0], 2 + random() % 3, lines, partial);
+    if (reported) std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fds[0]);
+    ASSERT_TRUE(reported) << "the child ended before it reported its saves";
+    TitledForm f;
+    Tenax::Keeper k(&f.w, "app", Options());
+    EXPECT_EQ(f.text->toPlainText(), f.title->text() + " rich") << "kill " << kill;
+  }
+  TitledForm f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  ASSERT_TRUE(k.save());
+  EXPECT_EQ(SideFilesNotNamed(k.stateFile().toStdString()), std::vector<std::string>{});
+  EXPECT_EQ(RtfFiles(Dir.Path()), 1);
 }
 
 // Two processes saving the same state file at once, 200 times each, and one clean save after

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -139,4 +140,19 @@ std::vector<std::string> SideFilesNotNamed(const std::filesystem::path& StateFil
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+bool ReadLines(int fd, size_t count, std::vector<std::string>& lines, std::string& partial) {
+  for (;;) {
+    for (size_t nl; lines.size() < count && (nl = partial.find('\n')) != std::string::npos;) {
+      lines.push_back(partial.substr(0, nl));
+      partial.erase(0, nl + 1);
+    }
+    if (lines.size() >= count) return true;
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    partial.append(buffer, static_cast<size_t>(n));
+  }
 }

@@ -22,6 +22,11 @@ class TempDir {
 std::string ReadAll(const std::filesystem::path& file);
 void WriteAll(const std::filesystem::path& file, const std::string& bytes);
 
+// Reads whole lines from fd until Lines holds Count of them (true) or the pipe closes (false);
+// Partial keeps the part of a line read so far. No time limit: the writer either writes or dies,
+// and its death closes the pipe.
+bool ReadLines(int fd, std::size_t count, std::vector<std::string>& lines, std::string& partial);
+
 // The ".rtf" files beside StateFile that none of its SAVEFILE values names (by file name), sorted.
 std::vector<std::string> SideFilesNotNamed(const std::filesystem::path& StateFile);
 
