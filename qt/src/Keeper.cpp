@@ -74,6 +74,13 @@ Diagnostic::Severity severityOf(NotKept reason) {
 
 namespace {
 
+// Milliseconds from now until When, none when it has passed.
+int msUntil(std::chrono::steady_clock::time_point When) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      When - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
 namespace st = tenax::state;
 
 // Why an automatic save runs: those after the window closed or the application began to quit
@@ -236,6 +243,9 @@ struct Keeper::Impl : QObject {
   bool savedAtClose = false;    // saved when it closed, hidden since
   bool savedForQuit = false;    // saved as the application began to quit
   bool switchNotSaved = false;  // the last switchUser was refused: the state could not be saved
+  // The end of the wait for other processes' locks of the public call under way, when it makes
+  // several commits (a user switch: every keeper's save, then the master file).
+  std::optional<std::chrono::steady_clock::time_point> callWaitUntil;
   QList<Diagnostic> lastSkipped;
   QList<Diagnostic> refused;  // keep() calls
   QSet<QString> logged;
@@ -422,6 +432,7 @@ struct Keeper::Impl : QObject {
         // Too large to be ours: replaced whole below.
       }
       detail::SaveContext ctx;
+      if (callWaitUntil) ctx.waitUntil = *callWaitUntil;
       ctx.stateFile = ini.FileName();
       ctx.root = name;
       ctx.keepPrevious = missedSideFiles;
@@ -486,7 +497,7 @@ struct Keeper::Impl : QObject {
       ini.WriteString(name, "SAVED", "1");
       saveGeometries(ini, w);
       try {
-        ini.SetLockWait(2000);
+        ini.SetLockWait(callWaitUntil ? msUntil(*callWaitUntil) : 2000);
         ini.UpdateFile();
       } catch (...) {
         ini.Discard();
@@ -1042,6 +1053,15 @@ bool Keeper::switchUser(const QString& name, QString* error, UnsavedState unsave
   // must be on disk first, unless the caller gives it up (a user whose saves fail must not hold
   // the application); then the failure is still reported and nothing is written in its place.
   const QList<Impl*> all = d->sharing();
+  // The saves and the master file share one wait for other processes' locks.
+  const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  struct CallWait {
+    const QList<Impl*>& keepers;
+    ~CallWait() {
+      for (Impl* k : keepers) k->callWaitUntil.reset();
+    }
+  } callWait{all};
+  for (Impl* k : all) k->callWaitUntil = waitUntil;
   QString notSaved;
   for (Impl* k : all) {
     if (k->save(SaveWhy::Explicit)) continue;
@@ -1053,7 +1073,7 @@ bool Keeper::switchUser(const QString& name, QString* error, UnsavedState unsave
     if (error) *error = notSaved;
     return false;
   }
-  if (!d->users->SetCurrent(name, error)) return false;
+  if (!d->users->SetCurrent(name, error, msUntil(waitUntil))) return false;
   if (error) *error = notSaved;
   for (Impl* k : all) k->restore();
   const QString current = d->users->Current();

@@ -33,10 +33,11 @@ class UserList {
   bool Has(const QString& Name) const;
   bool IsCurrent(const QString& Name) const;
   bool Delete(const QString& Name, QString* Error);
-  bool SetCurrent(const QString& Name, QString* Error);
+  // WaitMs: how long the master file may be held by another process before this fails.
+  bool SetCurrent(const QString& Name, QString* Error, int WaitMs = 2000);
 
  private:
-  bool Store(tenax::state::TMasterRecord Record, QString* Error);
+  bool Store(tenax::state::TMasterRecord Record, QString* Error, int WaitMs = 2000);
   int IndexOf(const QString& Name) const;
   // Whether File cannot be listed for a new user: the file of no user, one Listed already, or
   // (for the master's keeper or one of Keepers) the master file itself.

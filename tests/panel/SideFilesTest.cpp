@@ -165,56 +165,6 @@ TEST_F(SideFiles, DialogHandlersWithoutADialogDoNothing) {
   EXPECT_TRUE(responder.Messages.empty());
 }
 
-namespace {
-// Another process holding the lock of a folder until this object goes. The child makes only
-// async-signal-safe calls: the parent may have threads.
-class FolderHeldElsewhere {
- public:
-  explicit FolderHeldElsewhere(const std::filesystem::path& Folder) {
-    int ready[2];
-    if (pipe(ready) != 0 || pipe(FRelease) != 0) return;
-    FChild = fork();
-    if (FChild == 0) {
-      close(ready[0]);
-      close(FRelease[1]);
-      const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
-      char c = 1;
-      if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
-      if (write(ready[1], &c, 1) != 1) _exit(1);
-      // Held until the parent closes its end (or dies).
-      while (read(FRelease[0], &c, 1) < 0 && errno == EINTR) {
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    close(FRelease[0]);
-    char c;
-    ssize_t r;
-    while ((r = read(ready[0], &c, 1)) < 0 && errno == EINTR) {
-    }
-    close(ready[0]);
-    FHeld = r == 1;
-  }
-  ~FolderHeldElsewhere() { EXPECT_EQ(Release(), 0); }
-  bool Held() const { return FHeld; }
-  // Lets go; the child's exit status.
-  int Release() {
-    if (FChild <= 0) return -1;
-    close(FRelease[1]);
-    int status = 0;
-    while (waitpid(FChild, &status, 0) < 0 && errno == EINTR) {
-    }
-    FChild = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  int FRelease[2] = {-1, -1};
-  pid_t FChild = -1;
-  bool FHeld = false;
-};
-}  // namespace
-
 // A folder that another process holds (its lock) fails the save after a bounded wait, with the
 // previous state kept.
 TEST_F(SideFiles, HeldFolderFailsTheSaveAndKeepsThePreviousState) {
@@ -229,6 +179,7 @@ TEST_F(SideFiles, HeldFolderFailsTheSaveAndKeepsThePreviousState) {
     edit->SetText("second");
     panel->SetraiseExceptions(false);
     EXPECT_FALSE(panel->SaveConfig());
+    EXPECT_EQ(other.Release(), 0);
   }
   EXPECT_NE(panel->ErrorDetail().find("Unable to write to TenaxAll.INI"), std::string::npos)
       << panel->ErrorDetail();

@@ -172,6 +172,36 @@ TEST_F(KeeperTest, NoSwitchWhenTheCurrentStateCannotBeSaved) {
   EXPECT_TRUE(std::filesystem::is_empty(File("app-Ann.INI")));
 }
 
+// A folder that another process holds: the switch waits for it once (the saves and the master
+// file share the wait), is refused with the reason, and changes nothing; also when the state is
+// given up, since the master file cannot be written either.
+TEST_F(KeeperTest, AHeldFolderRefusesTheSwitchAndChangesNothing) {
+  Form f;
+  Tenax::Keeper k(&f.w, "app", Options());
+  ASSERT_TRUE(k.addUser("Ann"));
+  ASSERT_TRUE(k.addUser("Bob"));
+  ASSERT_TRUE(k.switchUser("Ann"));
+  f.edit->setText("Ann's");
+  ASSERT_TRUE(k.save());
+  const std::string master = ReadAll(k.masterFile().toStdString());
+  f.edit->setText("Ann's unsaved");
+  FolderHeldElsewhere other(Dir.Path());
+  ASSERT_TRUE(other.Held());
+  for (const auto unsaved :
+       {Tenax::Keeper::UnsavedState::Refuse, Tenax::Keeper::UnsavedState::Abandon}) {
+    QString error;
+    EXPECT_FALSE(k.switchUser("Bob", &error, unsaved));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(k.currentUser(), "Ann");
+    EXPECT_EQ(f.edit->text(), "Ann's unsaved");
+  }
+  EXPECT_EQ(other.Release(), 0);
+  EXPECT_EQ(ReadAll(k.masterFile().toStdString()), master);
+  Form g;
+  Tenax::Keeper again(&g.w, "app", Options());
+  EXPECT_EQ(g.edit->text(), "Ann's");
+}
+
 // A user's file is never the master file nor another user's; one user however the name is
 // typed; a name the folder cannot take as a file is refused when added, with the reason.
 TEST_F(KeeperTest, UserNamesNeverCostTheListOrAnotherUsersState) {

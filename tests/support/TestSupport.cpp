@@ -39,6 +39,7 @@ void WriteAll(const std::filesystem::path& file, const std::string& bytes) {
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,4 +156,41 @@ bool ReadLines(int fd, size_t count, std::vector<std::string>& lines, std::strin
     if (n <= 0) return false;
     partial.append(buffer, static_cast<size_t>(n));
   }
+}
+
+FolderHeldElsewhere::FolderHeldElsewhere(const std::filesystem::path& Folder) {
+  int ready[2];
+  if (pipe(ready) != 0 || pipe(FRelease) != 0) return;
+  FChild = fork();
+  if (FChild == 0) {
+    // Only async-signal-safe calls here: the parent may have threads.
+    close(ready[0]);
+    close(FRelease[1]);
+    const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
+    char c = 1;
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    // Held until the parent closes its end (or dies).
+    while (read(FRelease[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(FRelease[0]);
+  char c;
+  ssize_t r;
+  while ((r = read(ready[0], &c, 1)) < 0 && errno == EINTR) {
+  }
+  close(ready[0]);
+  FHeld = r == 1;
+}
+
+int FolderHeldElsewhere::Release() {
+  if (FChild <= 0) return -1;
+  close(FRelease[1]);
+  int status = 0;
+  while (waitpid(FChild, &status, 0) < 0 && errno == EINTR) {
+  }
+  FChild = 0;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -51,3 +51,20 @@ int RunChildTest(const std::string& Filter, const std::string& Variable, const s
 // program ends, so that a child killed before it cleaned up leaves nothing behind.
 int SpawnChildTest(const std::string& Filter, const std::string& Variable, const std::string& Value,
                    int ReportFd = -1);
+
+// Another process holding the lock of a folder (the one commits take) until this object goes.
+class FolderHeldElsewhere {
+ public:
+  explicit FolderHeldElsewhere(const std::filesystem::path& Folder);
+  ~FolderHeldElsewhere() { Release(); }
+  FolderHeldElsewhere(const FolderHeldElsewhere&) = delete;
+  FolderHeldElsewhere& operator=(const FolderHeldElsewhere&) = delete;
+  bool Held() const { return FHeld; }
+  // Lets go; the child's exit status (0 when it held the lock as it should), -1 once released.
+  int Release();
+
+ private:
+  int FRelease[2] = {-1, -1};
+  int FChild = -1;
+  bool FHeld = false;
+};
