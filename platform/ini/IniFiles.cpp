@@ -262,6 +262,10 @@ void TIniFile::Load() {
 
 void TIniFile::Refresh() {
   if (!F->Loaded || F->Discarded || F->Doc.Dirty()) return;
+  // The next operation starts as on a fresh accessor: its first write checks again that the
+  // file can be written, and a damaged file it replaced is not reported again.
+  F->WriteChecked = false;
+  F->ReadDamaged = F->BaseDamaged;
   std::string target;
   if (F->DiskExists && !F->BaseDamaged && F->BaseId.Known &&
       tenax::ini::ResolveTarget(F->Path, target) == 0 &&
