@@ -383,6 +383,27 @@ void BM_Save(benchmark::State& state) {
   state.counters["file_KB"] = static_cast<double>(f.SavedBytes.size()) / 1024.0;
 }
 
+// The save as it was before the panel kept its accessor between saves, and as it still is over
+// a file that another process wrote meanwhile: the file's times change before every save, so
+// the save reads and parses it again.
+void BM_SaveOverChangedFile(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Fixture& f = FixtureFor(n);
+  TTenaxPanel& panel = f.Form->Panel();
+  f.Form->SetState(0);
+  Application->ProcessMessages();
+  const std::string file = g_dir + "/changed-" + std::to_string(n) + ".INI";
+  panel.SetINIFileName(file);
+  int i = 0;
+  for (auto _ : state) {
+    f.Form->FirstEdit().SetText(++i % 2 ? "edit odd" : "edit even");
+    utimensat(AT_FDCWD, file.c_str(), nullptr, 0);
+    panel.SaveConfig();
+    Application->ProcessMessages();
+  }
+  if (!panel.ErrorDetail().empty()) state.SkipWithError(panel.ErrorDetail().c_str());
+}
+
 void BM_Restore(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Fixture& f = FixtureFor(n);
@@ -830,6 +851,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Save)->Apply(Sizes);
+BENCHMARK(BM_SaveOverChangedFile)->Apply(Sizes);
 BENCHMARK(BM_Restore)->Apply(Sizes);
 BENCHMARK(BM_PeerSave)->Apply(Sizes);
 BENCHMARK(BM_PeerRestore)->Apply(Sizes);
@@ -935,6 +957,11 @@ void PrintTargets(const Collector& c) {
                 TimeSpread(c, "BM_CommitFloor", n).c_str(),
                 TimeSpread(c, "BM_ReadFile", n).c_str());
   }
+  std::printf("\nSave over a file another process changed (read and parsed again) / save\n");
+  for (const char* n : {"100", "1000", "10000"})
+    if (!c.Runs("BM_SaveOverChangedFile", n).empty())
+      std::printf("%6s | %-22s %s\n", n, TimeSpread(c, "BM_SaveOverChangedFile", n).c_str(),
+                  RatioSpread(c, n, {"BM_SaveOverChangedFile"}, {"BM_Save"}).c_str());
   std::printf("\nTargets, panel (ratio: median (min-max) of the repetitions' ratios)\n");
   std::printf("%6s | %-22s %-22s %-22s %-22s\n", "N", "save/(getter+commit)",
               "restore/(setter+read)", "save/peer save", "restore/peer restore");
@@ -996,6 +1023,7 @@ void PrintTable(const Collector& c) {
                 save / peerSave, restore, peerRestore, peerRestore > 0 ? restore / peerRestore : 0);
   }
   std::printf("ratio: the panel's time / the peer's time (below 1: the panel is faster)\n");
+  if (c.Times.find("BM_DemoSave") == c.Times.end()) return;  // not run (a filter)
   std::printf("\nDemo (median real time)\n");
   std::printf("%-42s %8.2f ms\n", "save (hide hook: master, panel, dialogs)",
               c.Median("BM_DemoSave"));
