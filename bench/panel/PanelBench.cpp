@@ -172,6 +172,9 @@ struct Fixture {
   std::unique_ptr<MixedForm> Form;
   std::string Files[2];
   std::string SavedBytes;  // what a save of state 0 writes
+  // The state the widgets hold: a restore or the setter floor goes to the other one, so that
+  // every run, its first iteration included, changes every value.
+  int State = 1;
 };
 
 std::map<int, Fixture> g_fixtures;
@@ -263,7 +266,7 @@ void ReadKept(const MixedForm& form, std::vector<KeptValues>& out, TFont& scratc
 // The setter floor: the values a restore sets, set from memory with the setters the restore
 // uses (the text of every control but a memo, then its kind's values; a memo's lines in one
 // update), no file.
-void SetKept(MixedForm& form, const std::vector<KeptValues>& values) {
+[[gnu::noinline]] void SetKept(MixedForm& form, const std::vector<KeptValues>& values) {
   const auto& controls = form.Controls();
   for (size_t i = 0; i < controls.size(); ++i) {
     TControl* c = controls[i];
@@ -304,6 +307,7 @@ void BM_GetterFloor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Fixture& f = FixtureFor(n);
   f.Form->SetState(0);
+  f.State = 0;
   Application->ProcessMessages();
   std::vector<KeptValues> values;
   TFont scratch;
@@ -323,10 +327,11 @@ void BM_SetterFloor(benchmark::State& state) {
     f.Form->SetState(s);
     ReadKept(*f.Form, values[s], scratch);
   }
+  f.State = 1;
   Application->ProcessMessages();
-  int i = 0;
   for (auto _ : state) {
-    SetKept(*f.Form, values[++i % 2]);
+    f.State = 1 - f.State;
+    SetKept(*f.Form, values[f.State]);
     Application->ProcessMessages();
   }
 }
@@ -367,6 +372,7 @@ void BM_Save(benchmark::State& state) {
   Fixture& f = FixtureFor(n);
   TTenaxPanel& panel = f.Form->Panel();
   f.Form->SetState(0);
+  f.State = 0;
   Application->ProcessMessages();
   panel.SetINIFileName(g_dir + "/save-" + std::to_string(n) + ".INI");
   int i = 0;
@@ -391,6 +397,7 @@ void BM_SaveOverChangedFile(benchmark::State& state) {
   Fixture& f = FixtureFor(n);
   TTenaxPanel& panel = f.Form->Panel();
   f.Form->SetState(0);
+  f.State = 0;
   Application->ProcessMessages();
   const std::string file = g_dir + "/changed-" + std::to_string(n) + ".INI";
   panel.SetINIFileName(file);
@@ -408,9 +415,9 @@ void BM_Restore(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Fixture& f = FixtureFor(n);
   TTenaxPanel& panel = f.Form->Panel();
-  int i = 0;
   for (auto _ : state) {
-    panel.SetINIFileName(f.Files[++i % 2]);
+    f.State = 1 - f.State;
+    panel.SetINIFileName(f.Files[f.State]);
     panel.LoadConfig();
     // What the widgets posted (layout, repaint) runs as the event loop would run it next.
     Application->ProcessMessages();
@@ -590,6 +597,7 @@ class PeerForm {
 struct PeerFixture {
   std::unique_ptr<PeerForm> Form;
   QString Files[2];
+  int State = 1;  // as Fixture::State
 };
 
 std::map<int, PeerFixture> g_peers;
@@ -614,6 +622,7 @@ void BM_PeerSave(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   PeerFixture& f = PeerFor(n);
   f.Form->SetState(0);
+  f.State = 0;
   QCoreApplication::processEvents();
   const QString file = QString::fromStdString(g_dir + "/peer-save-" + std::to_string(n) + ".ini");
   int i = 0;
@@ -627,9 +636,9 @@ void BM_PeerSave(benchmark::State& state) {
 void BM_PeerRestore(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   PeerFixture& f = PeerFor(n);
-  int i = 0;
   for (auto _ : state) {
-    f.Form->Restore(f.Files[++i % 2]);
+    f.State = 1 - f.State;
+    f.Form->Restore(f.Files[f.State]);
     QCoreApplication::processEvents();
   }
 }
