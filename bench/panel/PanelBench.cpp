@@ -8,6 +8,10 @@
 //    that every restore really changes the widgets.
 //  - Floor: one write of the bytes that the save wrote to a fresh file (with and without fsync;
 //    the save flushes its file to disk, so the fsync floor is the fair one).
+//  - Floors, the work no implementation can skip: the getter floor (every kept value read out
+//    of the controls into memory), the setter floor (every value the restore sets, set from
+//    memory), the commit floor (the file's bytes to a temporary file, fsync, rename, fsync of
+//    the folder) and reading the file; the closing tables give each target's ratio.
 //  - Peer: the same widgets as a plain Qt form holds them (in containers of 100), saved and
 //    restored by hand with QSettings, one value per widget by object name: what the panel
 //    spares a Qt programmer, and the time it must beat.
@@ -21,8 +25,6 @@
 // Memory: a fresh process restores a panel from a state file of 2 million short lines and
 // reports how far the restore raised its peak resident memory, over the file's size.
 #include <benchmark/benchmark.h>
-
-#include "PeakMemory.h"
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -55,6 +57,7 @@
 
 #include "FontForm.h"
 #include "MainForm.h"
+#include "PeakMemory.h"
 
 extern char** environ;
 
@@ -82,6 +85,7 @@ class MixedForm {
   TTenaxPanel& Panel() { return *FPanel; }
   TEdit& FirstEdit() { return *static_cast<TEdit*>(FControls[0]); }
   int Count() const { return static_cast<int>(FControls.size()); }
+  const std::vector<TControl*>& Controls() const { return FControls; }
 
   // Gives every control the values of state 0 or 1.
   void SetState(int s) {
@@ -168,6 +172,9 @@ struct Fixture {
   std::unique_ptr<MixedForm> Form;
   std::string Files[2];
   std::string SavedBytes;  // what a save of state 0 writes
+  // The state the widgets hold: a restore or the setter floor goes to the other one, so that
+  // every run, its first iteration included, changes every value.
+  int State = 1;
 };
 
 std::map<int, Fixture> g_fixtures;
@@ -193,11 +200,179 @@ Fixture& FixtureFor(int n) {
   return f;
 }
 
+// --- the floors: the work no save or restore can skip ---
+
+// Every value a save keeps of one control, as read out of it.
+struct KeptValues {
+  std::string Text;
+  bool Visible = false, Enabled = false;
+  int Color = 0;
+  std::string FontName;
+  int FontColor = 0, FontHeight = 0, FontPpi = 0, FontSize = 0, FontPitch = 0;
+  bool Bold = false, Italic = false;
+  int State = 0, ItemIndex = 0, SelCount = 0;
+  std::vector<std::string> Lines, Cells;
+};
+
+// The getter floor: every kept value read out of the controls into memory (what the save
+// writes to the file: the text, visibility, enabled, colour and font block of every control,
+// then its kind's values), no file.
+void ReadKept(const MixedForm& form, std::vector<KeptValues>& out, TFont& scratch) {
+  const auto& controls = form.Controls();
+  out.resize(controls.size());
+  for (size_t i = 0; i < controls.size(); ++i) {
+    TControl* c = controls[i];
+    KeptValues& v = out[i];
+    v.Text = c->Text();
+    v.Visible = c->Visible();
+    v.Enabled = c->Enabled();
+    v.Color = c->Color();
+    scratch.Assign(c->Font());
+    v.FontName = scratch.Name();
+    v.FontColor = scratch.Color();
+    v.FontHeight = scratch.Height();
+    v.FontPpi = scratch.PixelsPerInch();
+    v.FontSize = scratch.Size();
+    v.FontPitch = static_cast<int>(scratch.Pitch());
+    v.Bold = scratch.Style().Contains(fsBold);
+    v.Italic = scratch.Style().Contains(fsItalic);
+    switch (i % 6) {
+      case 1:
+        v.State = static_cast<int>(static_cast<TCheckBox*>(c)->State());
+        break;
+      case 2:
+        v.ItemIndex = static_cast<TComboBox*>(c)->ItemIndex();
+        break;
+      case 3:
+        v.Lines = static_cast<TMemo*>(c)->Lines().ToVector();
+        break;
+      case 4: {
+        auto* g = static_cast<TStringGrid*>(c);
+        v.Cells.clear();
+        for (int col = 0; col < g->ColCount(); ++col)
+          for (int row = 0; row < g->RowCount(); ++row) v.Cells.push_back(g->Cells(col, row));
+        break;
+      }
+      case 5: {
+        auto* l = static_cast<TListBox*>(c);
+        v.SelCount = l->SelCount();
+        v.ItemIndex = l->ItemIndex();
+        break;
+      }
+    }
+  }
+}
+
+// The setter floor: the values a restore sets, set from memory with the setters the restore
+// uses (the text of every control but a memo, then its kind's values; a memo's lines in one
+// update), no file.
+[[gnu::noinline]] void SetKept(MixedForm& form, const std::vector<KeptValues>& values) {
+  const auto& controls = form.Controls();
+  for (size_t i = 0; i < controls.size(); ++i) {
+    TControl* c = controls[i];
+    const KeptValues& v = values[i];
+    if (i % 6 != 3) c->SetText(v.Text);
+    switch (i % 6) {
+      case 1:
+        static_cast<TCheckBox*>(c)->SetState(static_cast<TCheckBoxState>(v.State));
+        break;
+      case 2: {
+        auto* b = static_cast<TComboBox*>(c);
+        b->SetItemIndex(v.ItemIndex);
+        b->SetText(v.Text);
+        break;
+      }
+      case 3: {
+        TStrings& lines = static_cast<TMemo*>(c)->Lines();
+        lines.BeginUpdate();
+        lines.Clear();
+        lines.AddStrings(v.Lines);
+        lines.EndUpdate();
+        break;
+      }
+      case 4: {
+        auto* g = static_cast<TStringGrid*>(c);
+        for (int col = 0, k = 0; col < g->ColCount(); ++col)
+          for (int row = 0; row < g->RowCount(); ++row, ++k) g->SetCells(col, row, v.Cells[k]);
+        break;
+      }
+      case 5:
+        static_cast<TListBox*>(c)->SetItemIndex(v.ItemIndex);
+        break;
+    }
+  }
+}
+
+void BM_GetterFloor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Fixture& f = FixtureFor(n);
+  f.Form->SetState(0);
+  f.State = 0;
+  Application->ProcessMessages();
+  std::vector<KeptValues> values;
+  TFont scratch;
+  for (auto _ : state) {
+    ReadKept(*f.Form, values, scratch);
+    benchmark::DoNotOptimize(values.data());
+  }
+}
+
+// Alternates between the two states, as the restore does, so that every value really changes.
+void BM_SetterFloor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Fixture& f = FixtureFor(n);
+  std::vector<KeptValues> values[2];
+  TFont scratch;
+  for (int s = 0; s < 2; ++s) {
+    f.Form->SetState(s);
+    ReadKept(*f.Form, values[s], scratch);
+  }
+  f.State = 1;
+  Application->ProcessMessages();
+  for (auto _ : state) {
+    f.State = 1 - f.State;
+    SetKept(*f.Form, values[f.State]);
+    Application->ProcessMessages();
+  }
+}
+
+// The commit floor: the bytes of the state file to a temporary file in the same folder, flushed,
+// renamed over the file, and the folder flushed so that the rename is on disk too.
+void BM_CommitFloor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string& bytes = FixtureFor(n).SavedBytes;
+  const std::string path = g_dir + "/commit-" + std::to_string(n) + ".INI", tmp = path + ".tmp";
+  for (auto _ : state) {
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        fsync(fd) != 0 || close(fd) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
+      state.SkipWithError("commit failed");
+      break;
+    }
+    int dir = open(g_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || fsync(dir) != 0) state.SkipWithError("folder fsync failed");
+    if (dir >= 0) close(dir);
+  }
+}
+
+// Reading the file a restore reads, whole, into memory.
+void BM_ReadFile(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Fixture& f = FixtureFor(n);
+  int i = 0;
+  for (auto _ : state) {
+    const std::string bytes = ReadFileBytes(f.Files[++i % 2]);
+    if (bytes.empty()) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+
 void BM_Save(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Fixture& f = FixtureFor(n);
   TTenaxPanel& panel = f.Form->Panel();
   f.Form->SetState(0);
+  f.State = 0;
   Application->ProcessMessages();
   panel.SetINIFileName(g_dir + "/save-" + std::to_string(n) + ".INI");
   int i = 0;
@@ -214,13 +389,35 @@ void BM_Save(benchmark::State& state) {
   state.counters["file_KB"] = static_cast<double>(f.SavedBytes.size()) / 1024.0;
 }
 
+// The save as it was before the panel kept its accessor between saves, and as it still is over
+// a file that another process wrote meanwhile: the file's times change before every save, so
+// the save reads and parses it again.
+void BM_SaveOverChangedFile(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Fixture& f = FixtureFor(n);
+  TTenaxPanel& panel = f.Form->Panel();
+  f.Form->SetState(0);
+  f.State = 0;
+  Application->ProcessMessages();
+  const std::string file = g_dir + "/changed-" + std::to_string(n) + ".INI";
+  panel.SetINIFileName(file);
+  int i = 0;
+  for (auto _ : state) {
+    f.Form->FirstEdit().SetText(++i % 2 ? "edit odd" : "edit even");
+    utimensat(AT_FDCWD, file.c_str(), nullptr, 0);
+    panel.SaveConfig();
+    Application->ProcessMessages();
+  }
+  if (!panel.ErrorDetail().empty()) state.SkipWithError(panel.ErrorDetail().c_str());
+}
+
 void BM_Restore(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Fixture& f = FixtureFor(n);
   TTenaxPanel& panel = f.Form->Panel();
-  int i = 0;
   for (auto _ : state) {
-    panel.SetINIFileName(f.Files[++i % 2]);
+    f.State = 1 - f.State;
+    panel.SetINIFileName(f.Files[f.State]);
     panel.LoadConfig();
     // What the widgets posted (layout, repaint) runs as the event loop would run it next.
     Application->ProcessMessages();
@@ -400,6 +597,7 @@ class PeerForm {
 struct PeerFixture {
   std::unique_ptr<PeerForm> Form;
   QString Files[2];
+  int State = 1;  // as Fixture::State
 };
 
 std::map<int, PeerFixture> g_peers;
@@ -424,6 +622,7 @@ void BM_PeerSave(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   PeerFixture& f = PeerFor(n);
   f.Form->SetState(0);
+  f.State = 0;
   QCoreApplication::processEvents();
   const QString file = QString::fromStdString(g_dir + "/peer-save-" + std::to_string(n) + ".ini");
   int i = 0;
@@ -437,9 +636,9 @@ void BM_PeerSave(benchmark::State& state) {
 void BM_PeerRestore(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   PeerFixture& f = PeerFor(n);
-  int i = 0;
   for (auto _ : state) {
-    f.Form->Restore(f.Files[++i % 2]);
+    f.State = 1 - f.State;
+    f.Form->Restore(f.Files[f.State]);
     QCoreApplication::processEvents();
   }
 }
@@ -596,7 +795,6 @@ int StartupChild(int argc, char** argv, const char* dir) {
   std::_Exit(0);  // no teardown: the state of this run is not what is measured
 }
 
-
 // The child of the memory figure: a panel of a few controls restored from File; prints the
 // peak before and after.
 int MemoryChild(int argc, char** argv, const char* file) {
@@ -662,11 +860,16 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Save)->Apply(Sizes);
+BENCHMARK(BM_SaveOverChangedFile)->Apply(Sizes);
 BENCHMARK(BM_Restore)->Apply(Sizes);
 BENCHMARK(BM_PeerSave)->Apply(Sizes);
 BENCHMARK(BM_PeerRestore)->Apply(Sizes);
 BENCHMARK(BM_FloorWrite)->Apply(Sizes);
 BENCHMARK(BM_FloorWriteFsync)->Apply(Sizes);
+BENCHMARK(BM_GetterFloor)->Apply(Sizes);
+BENCHMARK(BM_SetterFloor)->Apply(Sizes);
+BENCHMARK(BM_CommitFloor)->Apply(Sizes);
+BENCHMARK(BM_ReadFile)->Apply(Sizes);
 BENCHMARK(BM_DemoSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemoRestore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DemoStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -696,8 +899,93 @@ class Collector : public benchmark::ConsoleReporter {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   }
+  // The times of every repetition, in the order they ran.
+  const std::vector<double>& Runs(const std::string& fn, const std::string& arg) const {
+    static const std::vector<double> none;
+    auto f = Times.find(fn);
+    if (f == Times.end()) return none;
+    auto a = f->second.find(arg);
+    return a == f->second.end() ? none : a->second;
+  }
   std::map<std::string, std::map<std::string, std::vector<double>>> Times;
 };
+
+// A ratio per repetition (the k-th run of each part together), as "median (min-max)".
+std::string RatioSpread(const Collector& c, const std::string& n,
+                        const std::vector<std::string>& over,
+                        const std::vector<std::string>& under) {
+  std::vector<double> ratios;
+  for (size_t k = 0;; ++k) {
+    double top = 0, bottom = 0;
+    bool complete = true;
+    for (const auto* part : {&over, &under})
+      for (const std::string& fn : *part) {
+        const auto& runs = c.Runs(fn, n);
+        if (k >= runs.size()) {
+          complete = false;
+          continue;
+        }
+        (part == &over ? top : bottom) += runs[k];
+      }
+    if (!complete) break;
+    if (bottom > 0) ratios.push_back(top / bottom);
+  }
+  if (ratios.empty()) return "-";
+  std::sort(ratios.begin(), ratios.end());
+  char text[48];
+  if (ratios.size() == 1)
+    std::snprintf(text, sizeof text, "%.2f", ratios[0]);
+  else
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", ratios[ratios.size() / 2], ratios.front(),
+                  ratios.back());
+  return text;
+}
+
+// Median and spread of one benchmark at n, in milliseconds.
+std::string TimeSpread(const Collector& c, const std::string& fn, const std::string& n) {
+  std::vector<double> v = c.Runs(fn, n);
+  if (v.empty()) return "-";
+  std::sort(v.begin(), v.end());
+  char text[48];
+  if (v.size() == 1)
+    std::snprintf(text, sizeof text, "%.2f", v[0]);
+  else
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", v[v.size() / 2], v.front(), v.back());
+  return text;
+}
+
+// The floors and the targets' ratios, each as the median over the repetitions with its spread.
+void PrintTargets(const Collector& c) {
+  std::printf("\nFloors (ms, median (min-max) over the repetitions)\n");
+  std::printf("%6s | %-22s %-22s %-22s %-22s\n", "N", "getter floor", "setter floor",
+              "commit floor", "reading the file");
+  for (const char* n : {"100", "1000", "10000"}) {
+    if (c.Runs("BM_GetterFloor", n).empty()) continue;
+    std::printf("%6s | %-22s %-22s %-22s %-22s\n", n, TimeSpread(c, "BM_GetterFloor", n).c_str(),
+                TimeSpread(c, "BM_SetterFloor", n).c_str(),
+                TimeSpread(c, "BM_CommitFloor", n).c_str(),
+                TimeSpread(c, "BM_ReadFile", n).c_str());
+  }
+  std::printf("\nSave over a file another process changed (read and parsed again) / save\n");
+  for (const char* n : {"100", "1000", "10000"})
+    if (!c.Runs("BM_SaveOverChangedFile", n).empty())
+      std::printf("%6s | %-22s %s\n", n, TimeSpread(c, "BM_SaveOverChangedFile", n).c_str(),
+                  RatioSpread(c, n, {"BM_SaveOverChangedFile"}, {"BM_Save"}).c_str());
+  std::printf("\nTargets, panel (ratio: median (min-max) of the repetitions' ratios)\n");
+  std::printf("%6s | %-22s %-22s %-22s %-22s\n", "N", "save/(getter+commit)",
+              "restore/(setter+read)", "save/peer save", "restore/peer restore");
+  for (const char* n : {"100", "1000", "10000"}) {
+    if (c.Runs("BM_Save", n).empty()) continue;
+    std::printf("%6s | %-22s %-22s %-22s %-22s\n", n,
+                RatioSpread(c, n, {"BM_Save"}, {"BM_GetterFloor", "BM_CommitFloor"}).c_str(),
+                RatioSpread(c, n, {"BM_Restore"}, {"BM_SetterFloor", "BM_ReadFile"}).c_str(),
+                RatioSpread(c, n, {"BM_Save"}, {"BM_PeerSave"}).c_str(),
+                RatioSpread(c, n, {"BM_Restore"}, {"BM_PeerRestore"}).c_str());
+  }
+  std::printf(
+      "targets: save <= 1.5 x (getter + commit floor) at 1,000 and 10,000; restore <= 1.3 x "
+      "(setter floor + reading the file); save <= 0.5 x the peer; restore <= 0.6 x the peer\n");
+}
 
 void PrintTable(const Collector& c) {
   std::printf("\nMixed panel (median real time)\n");
@@ -744,6 +1032,7 @@ void PrintTable(const Collector& c) {
                 save / peerSave, restore, peerRestore, peerRestore > 0 ? restore / peerRestore : 0);
   }
   std::printf("ratio: the panel's time / the peer's time (below 1: the panel is faster)\n");
+  if (c.Times.find("BM_DemoSave") == c.Times.end()) return;  // not run (a filter)
   std::printf("\nDemo (median real time)\n");
   std::printf("%-42s %8.2f ms\n", "save (hide hook: master, panel, dialogs)",
               c.Median("BM_DemoSave"));
@@ -786,6 +1075,7 @@ int main(int argc, char** argv) {
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   PrintTable(collector);
+  PrintTargets(collector);
   if (!getenv("TENAX_BENCH_NO_MEMORY")) PrintRestoreMemory();
   benchmark::Shutdown();
   g_fixtures.clear();

@@ -298,7 +298,8 @@ bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
     FIniOpened = true;
     std::optional<EIniFileDamaged> damaged;
     try {
-      FIniFile = std::make_unique<TIniFile>(FileName);
+      // Only a save of the state file (it has a Prepare) keeps its accessor between saves.
+      FIniFile = Writing && Prepare ? SaveAccessor(FileName) : std::make_unique<TIniFile>(FileName);
       FIniFile->SetLockWait(LockWaitLeft());
       try {
         FIniFile->Open();
@@ -340,6 +341,18 @@ bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
   }
 }
 
+std::unique_ptr<TIniFile> TTenaxPanel::SaveAccessor(const std::string& FileName) {
+  const std::string path = ExpandIniFileName(FileName);
+  if (FSavedIni && FSavedIniPath == path) {
+    std::unique_ptr<TIniFile> ini = std::move(FSavedIni);
+    // Another process's commit, an editor or a deleted file since: read as it is now.
+    ini->Refresh();
+    return ini;
+  }
+  FSavedIni.reset();
+  return std::make_unique<TIniFile>(FileName);
+}
+
 void TTenaxPanel::DiscardIniFile() {
   if (FSideFiles.Saving) FinishSideFiles(false);
   if (!FIniFile) return;
@@ -363,6 +376,12 @@ void TTenaxPanel::CloseIniFile(bool& Result, int& Errors) {
   }
   FinishSideFiles(true);
   NoteDamagedCopy(*ini);
+  // Kept for the next save. Actions for this commit's side files must not run in the next one
+  // (a commit that found the bytes unchanged did not use them).
+  ini->OnReplaced(nullptr);
+  ini->OnMerge(nullptr);
+  FSavedIniPath = ExpandIniFileName(ini->FileName());
+  FSavedIni = std::move(ini);
 }
 
 void TTenaxPanel::NoteDamagedCopy(TIniFile& Ini) {

@@ -287,6 +287,10 @@ class TTenaxPanel : public TPanel {
   // the side files: those this save replaced are removed once it is committed, those it
   // created are removed when it is not.
   void CloseIniFile(bool& Result, int& Errors);
+  // The accessor for a save of FileName: the one this panel's last save committed when it is
+  // for the same file (read again only when the file is no longer the one it wrote), otherwise
+  // a new one.
+  std::unique_ptr<TIniFile> SaveAccessor(const std::string& FileName);
   void NoteDamagedCopy(TIniFile& Ini);
   void CheckSideFilesCurrent(bool& Result, int& Errors);
   // Frees FIniFile without writing anything of what it holds; removes the side files it created.
@@ -360,6 +364,10 @@ class TTenaxPanel : public TPanel {
   // The side file this panel last wrote for each state file and section: kept across saves of
   // other panels that empty a shared state file.
   std::map<std::string, std::string> FOwnSideFiles;
+  // The accessor of the last save that committed, and its file after the file-name rule: the
+  // next save over that file starts from what it wrote rather than parsing the file again.
+  std::unique_ptr<TIniFile> FSavedIni;
+  std::string FSavedIniPath;
   bool FRestoreAgain = false;  // a restore may start again (TStateReplaced)
   bool FSideFileRead = false;  // the running restore read a side file
   std::optional<std::chrono::steady_clock::time_point> FWaitUntil;

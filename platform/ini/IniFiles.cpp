@@ -262,14 +262,21 @@ void TIniFile::Load() {
 
 void TIniFile::Refresh() {
   if (!F->Loaded || F->Discarded || F->Doc.Dirty()) return;
+  // The next operation starts as on a fresh accessor: its first write checks again that the
+  // file can be written.
+  F->WriteChecked = false;
   std::string target;
   if (F->DiskExists && !F->BaseDamaged && F->BaseId.Known &&
       tenax::ini::ResolveTarget(F->Path, target) == 0 &&
-      tenax::ini::StatFileId(target) == F->BaseId)
+      tenax::ini::StatFileId(target) == F->BaseId) {
+    // Still the file read or last committed, which is not damaged: a damaged file that commit
+    // replaced is not reported again.
+    F->ReadDamaged = false;
+    F->Damage.clear();
     return;
+  }
   F->Doc.Parse({});  // a file too large to be parsed must not leave the old lines
   F->Damage.clear();
-  F->WriteChecked = false;
   F->Loaded = false;
   Load();
 }

@@ -142,8 +142,10 @@ class TIniFile : public TObject {
   /// For an owner that keeps the accessor from one operation to the next: when the file is no
   /// longer the one this accessor read or last committed (another process or an editor changed
   /// it), it is read again, so that reads see it as it is now; when it is still that very file
-  /// (same inode, size and times), nothing is read. Does nothing while changes are pending
-  /// (their commit merges them with the file as it is then) or after Discard.
+  /// (same inode, size and times), nothing is read. Either way the next write checks again that
+  /// the file can be written, and DamagedCopy names only a damaged file still to be replaced.
+  /// Does nothing while changes are pending (their commit merges them with the file as it is
+  /// then) or after Discard.
   void Refresh();
   /// A commit that replaces a damaged file (beyond the limits, or holding NUL bytes: no INI text)
   /// first keeps it as "<file>.damaged" beside it, the newest such file only, so that nothing a

@@ -1,8 +1,11 @@
 // What saves and restores record in ErrorDetail, what they raise, and that the previous state
 // file survives a save that does not complete.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,7 +139,8 @@ TEST_F(PanelErrors, RestoreFailures) {
   panel->SetraiseExceptions(false);
   EXPECT_FALSE(panel->LoadConfig());
   EXPECT_EQ(panel->ErrorDetail(),
-            "Exception: Cannot open file " + missing + " (No such file or directory);   No. Errors : 1.  " +
+            "Exception: Cannot open file " + missing +
+                " (No such file or directory);   No. Errors : 1.  " +
                 "Exception: The stored drive of DriveComboBox1 is empty;   No. Errors : 1.  ");
   EXPECT_EQ(nested->Lines().Count(), 0);
   EXPECT_EQ(drive->Drive(), 'c');
@@ -194,13 +198,55 @@ TEST_F(PanelErrors, FileThatCannotBeOpened) {
   panel->SetINIFileName(dir.File("blocker/TenaxAll.INI"));
   panel->SetraiseExceptions(false);
   EXPECT_FALSE(panel->SaveConfig());
-  EXPECT_EQ(panel->ErrorDetail(),
-            "Error Opening File: Unable to write to " + panel->INIFileName() +
-                " (Not a directory)No. Errors : 1.  ");
+  EXPECT_EQ(panel->ErrorDetail(), "Error Opening File: Unable to write to " + panel->INIFileName() +
+                                      " (Not a directory)No. Errors : 1.  ");
   EXPECT_FALSE(panel->SaveFormConfig(panel->INIFileName(), form, false));
-  EXPECT_EQ(panel->ErrorDetail(),
-            "Error Opening File: Unable to write to " + panel->INIFileName() +
-                " (Not a directory)No. Errors : 1.  ");
+  EXPECT_EQ(panel->ErrorDetail(), "Error Opening File: Unable to write to " + panel->INIFileName() +
+                                      " (Not a directory)No. Errors : 1.  ");
+}
+
+// A save over the file the panel's last save wrote starts as a fresh one would: a folder that
+// refuses changes since fails it at the open, writing nothing; a damaged file is kept aside and
+// reported by the save that replaced it only.
+TEST_F(PanelErrors, ASaveOverItsOwnFileChecksAgain) {
+  auto* edit = Add<TEdit>(panel, "Edit1");
+  edit->SetText("first");
+  panel->SetraiseExceptions(false);
+  WriteAll(dir.Path() / "TenaxAll.INI", std::string("[Form1]\nSAVED=1\0\n", 17));
+  ASSERT_TRUE(panel->SaveConfig());
+  const std::string copy = dir.File("TenaxAll.INI.damaged");
+  EXPECT_EQ(panel->ErrorDetail(), "TenaxAll.INI was damaged: kept as " + copy + ";   ");
+  ASSERT_TRUE(panel->SaveConfig());
+  EXPECT_EQ(panel->ErrorDetail(), "");
+  const std::string saved = StateFile();
+
+  int fd = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+      (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)) {
+    close(fd);
+    GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+  }
+  struct Unlock {
+    int Fd, Flags;
+    ~Unlock() {
+      int f = Flags & ~FS_IMMUTABLE_FL;
+      ioctl(Fd, FS_IOC_SETFLAGS, &f);
+      close(Fd);
+    }
+  };
+  {
+    Unlock unlock{fd, flags};
+    edit->SetText("second");
+    EXPECT_FALSE(panel->SaveConfig());
+    EXPECT_EQ(panel->ErrorDetail().rfind("Error Opening File: Unable to write to TenaxAll.INI", 0),
+              0u)
+        << panel->ErrorDetail();
+  }
+  EXPECT_EQ(StateFile(), saved);
+  ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
+  EXPECT_EQ(Key("Form1\\Edit1", "TEXT"), "second");
 }
 
 TEST_F(PanelErrors, PanelWithoutControls) {

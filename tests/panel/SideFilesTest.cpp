@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
+
 #include "PanelFixture.h"
 #include "state/SideFiles.h"
 #include "state/StateRules.h"
@@ -136,6 +139,66 @@ TEST_F(SideFiles, PanelsSharingAStateFileDoNotPileThemUp) {
   EXPECT_TRUE(otherPanel->LoadConfig()) << otherPanel->ErrorDetail();
   EXPECT_EQ(otherRich->Lines().Text(), "two 5\n");
   TComponent::Free(other);
+}
+
+// A panel keeps its accessor from one save to the next. What reached the file in between (the
+// same form saved by another process, an edit by hand, the file removed) is seen as a fresh
+// accessor sees it: with LongMemory the sections the panel does not write are as they are on
+// disk, the side file the other save left is replaced, and the text read back is this save's.
+TEST_F(SideFiles, ASaveOverItsOwnFileSeesWhatChangedSince) {
+  auto* edit = Add<TEdit>(panel, "Edit1");
+  auto* rich = Add<TRichEdit>(panel, "RichEdit1");
+  panel->SetLongMemory(true);
+  auto* twin = new TForm(nullptr);  // the same form in another process
+  twin->SetName("Form1");
+  auto* twinPanel = new TTenaxPanel(twin);
+  twinPanel->SetName("TenaxPanel1");
+  auto* twinRich = new TRichEdit(twin);
+  twinRich->SetName("RichEdit1");
+  twinRich->SetParent(twinPanel);
+  auto other = [](const std::string& value) {
+    TIniFile ini("TenaxAll.INI");
+    ini.WriteString("Other", "k", value);
+    ini.UpdateFile();
+  };
+  struct Case {
+    const char* Change;
+    std::function<void()> Act;
+    std::string Other;
+  };
+  const std::vector<Case> cases = {
+      {"another process's save",
+       [&] {
+         twinRich->Lines().SetText("theirs");
+         ASSERT_TRUE(twinPanel->SaveConfig()) << twinPanel->ErrorDetail();
+         other("theirs");
+       },
+       "theirs"},
+      {"an edit in place",
+       [&] {
+         std::string bytes = StateFile();
+         bytes.replace(bytes.find("k=theirs"), 8, "k=edited by hand");
+         std::ofstream(dir.Path() / "TenaxAll.INI", std::ios::binary | std::ios::in) << bytes;
+       },
+       "edited by hand"},
+      {"the file removed", [&] { std::filesystem::remove(dir.Path() / "TenaxAll.INI"); }, "<none>"},
+  };
+  for (const Case& c : cases) {
+    edit->SetText("before");
+    rich->Lines().SetText("mine before");
+    ASSERT_TRUE(panel->SaveConfig()) << panel->ErrorDetail();
+    c.Act();
+    edit->SetText(c.Change);
+    rich->Lines().SetText(std::string("mine after ") + c.Change);
+    ASSERT_TRUE(panel->SaveConfig()) << c.Change << ": " << panel->ErrorDetail();
+    EXPECT_EQ(Key("Other", "k"), c.Other) << c.Change;
+    EXPECT_EQ(Key("Form1\\Edit1", "TEXT"), c.Change);
+    EXPECT_EQ(RtfFiles(dir.Path()), 1) << c.Change;
+    rich->Lines().Clear();
+    ASSERT_TRUE(panel->LoadConfig()) << panel->ErrorDetail();
+    EXPECT_EQ(rich->Lines().Text(), std::string("mine after ") + c.Change + "\n");
+  }
+  TComponent::Free(twin);
 }
 
 // Outside a save the name is reserved in the state file itself; inside one it is the save's.
