@@ -448,4 +448,14 @@ void PrepareCommit(TIniFile& Ini, const std::string& IniFileName, const std::str
   });
 }
 
+bool HoldsSideFileRecords(TIniFile& Ini) {
+  TStringList sections;
+  Ini.ReadSections(sections);
+  for (int i = 0; i < sections.Count(); ++i) {
+    const std::string section = sections.Get(i);
+    if (Ini.ValueExists(section, SaveFileKey) || Ini.ValueExists(section, "PID")) return true;
+  }
+  return false;
+}
+
 }  // namespace tenax::state
