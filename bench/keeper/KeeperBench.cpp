@@ -7,8 +7,9 @@
 //  - Peer: the hand-written code: a QSettings on an INI file; per widget one setValue (save) or
 //    value and set (restore) keyed by "box/name", plus saveGeometry/saveState and their restores;
 //    sync() at the end of a save.
-// Saves change one widget between runs, so that every save really writes. Restores alternate
-// between two files that differ in every widget, so that every restore really changes them.
+// Saves change one widget between runs, so that every save really writes, into files of their
+// own. Restores alternate between two files that differ in every widget, so that every restore
+// really changes them.
 // After the runs, a table gives each side's time per operation and per widget, and the keeper's
 // time as a share of the peer's, in wall time and in CPU time (on a shared machine the CPU time
 // is the steadier of the two).
@@ -246,8 +247,9 @@ bool CommitBytes(const QByteArray& bytes, const QString& file) {
 
 struct Fixture {
   std::unique_ptr<Window> window;
-  QString dirA, dirB, peerA, peerB;
-  std::unique_ptr<Tenax::Keeper> keeperA, keeperB;
+  QString dirA, dirB, dirS, peerA, peerB, peerS;
+  // A and B: files that differ in every widget, for the restores; S: the saves' own.
+  std::unique_ptr<Tenax::Keeper> keeperA, keeperB, keeperS;
   Values valuesA, valuesB;  // Set(1) and Set(2), for the setters' floor
   QByteArray stateBytes;    // the keeper's state file, for the commit's and the read's floors
 };
@@ -263,12 +265,16 @@ Fixture& Shared(int n) {
   f->dirB = base + "/b";
   f->peerA = base + "/peer-a.ini";
   f->peerB = base + "/peer-b.ini";
-  Tenax::KeeperOptions a, b;
+  f->dirS = base + "/s";
+  f->peerS = base + "/peer-s.ini";
+  Tenax::KeeperOptions a, b, saves;
   a.directory = f->dirA;
   b.directory = f->dirB;
-  a.handleSignals = b.handleSignals = false;
+  saves.directory = f->dirS;
+  a.handleSignals = b.handleSignals = saves.handleSignals = false;
   f->keeperA = std::make_unique<Tenax::Keeper>(&f->window->main, "bench", a);
   f->keeperB = std::make_unique<Tenax::Keeper>(&f->window->main, "bench", b);
+  f->keeperS = std::make_unique<Tenax::Keeper>(&f->window->main, "bench", saves);
   f->window->Set(1);
   f->keeperA->save();
   PeerSave(*f->window, f->peerA);
@@ -278,6 +284,9 @@ Fixture& Shared(int n) {
   PeerSave(*f->window, f->peerB);
   f->valuesB = Get(*f->window);
   f->stateBytes = ReadAll(f->keeperA->stateFile());
+  std::fprintf(stderr, "N = %d: the state file holds %lld bytes, the peer's %lld\n", n,
+               static_cast<long long>(f->stateBytes.size()),
+               static_cast<long long>(QFileInfo(f->peerA).size()));
   return *f;
 }
 
@@ -290,7 +299,7 @@ void BM_KeeperSave(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     Touch(f, ++i);
-    if (!f.keeperA->save()) state.SkipWithError("save failed");
+    if (!f.keeperS->save()) state.SkipWithError("save failed");
   }
 }
 
@@ -299,7 +308,7 @@ void BM_PeerSave(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     Touch(f, ++i);
-    PeerSave(*f.window, f.peerA);
+    PeerSave(*f.window, f.peerS);
   }
 }
 
@@ -344,7 +353,7 @@ void BM_ReadFloor(benchmark::State& state) {
 template <class Save>
 void Stall(benchmark::State& state, Save save) {
   Fixture& f = Shared(static_cast<int>(state.range(0)));
-  Tenax::Keeper& k = *f.keeperA;
+  Tenax::Keeper& k = *f.keeperS;
   int told = 0;
   const QMetaObject::Connection c =
       QObject::connect(&k, &Tenax::Keeper::saved, [&](bool) { ++told; });
@@ -379,9 +388,9 @@ void Stall(benchmark::State& state, Save save) {
 
 void BM_KeeperStall(benchmark::State& state) {
   Fixture& f = Shared(static_cast<int>(state.range(0)));
-  f.keeperA->setSaveOnChange(0);
+  f.keeperS->setSaveOnChange(0);
   Stall(state, [](Tenax::Keeper&) {});
-  f.keeperA->setSaveOnChange(-1);
+  f.keeperS->setSaveOnChange(-1);
 }
 
 void BM_KeeperStallWaited(benchmark::State& state) {
