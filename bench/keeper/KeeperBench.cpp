@@ -359,7 +359,7 @@ void Stall(benchmark::State& state, Save save) {
       QObject::connect(&k, &Tenax::Keeper::saved, [&](bool) { ++told; });
   using Clock = std::chrono::steady_clock;
   double worst = 0, sum = 0;
-  int i = 0;
+  int i = 0, over = 0;
   static int changes = 0;  // across the runs: every change is a new text
   for (auto _ : state) {
     Clock::time_point last = Clock::now();
@@ -380,10 +380,14 @@ void Stall(benchmark::State& state, Save save) {
     gap = std::max(gap, std::chrono::duration<double, std::milli>(Clock::now() - last).count());
     worst = std::max(worst, gap);
     sum += gap;
+    over += gap > 16;
   }
   QObject::disconnect(c);
   state.counters["worst_gap_ms"] = worst;
   state.counters["mean_gap_ms"] = i ? sum / i : 0;
+  // A frame missed: on a loaded machine the GUI thread also waits for a core.
+  state.counters["saves_over_16ms"] = over;
+  state.counters["saves"] = i;
 }
 
 void BM_KeeperStall(benchmark::State& state) {
@@ -468,9 +472,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto it = FCounters.find(f);
       if (it == FCounters.end()) continue;
       for (const auto& [n, counters] : it->second)
-        std::printf("%-22s N=%d: worst GUI gap per save %.1f ms, mean %.1f ms\n", f, n,
-                    counters.count("worst_gap_ms") ? counters.at("worst_gap_ms") : -1.0,
-                    counters.count("mean_gap_ms") ? counters.at("mean_gap_ms") : -1.0);
+        std::printf(
+            "%-22s N=%d: worst GUI gap per save %.1f ms, mean %.1f ms; %.0f of %.0f saves over "
+            "16 ms\n",
+            f, n, counters.count("worst_gap_ms") ? counters.at("worst_gap_ms") : -1.0,
+            counters.count("mean_gap_ms") ? counters.at("mean_gap_ms") : -1.0,
+            counters.count("saves_over_16ms") ? counters.at("saves_over_16ms") : -1.0,
+            counters.count("saves") ? counters.at("saves") : -1.0);
     }
   }
 

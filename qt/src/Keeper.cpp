@@ -213,11 +213,13 @@ class CommitThread {
     m_changed.notify_all();
     if (m_thread.joinable()) m_thread.join();
   }
-  // Only when idle (wait()).
-  void start(std::function<void()> task) {
+  // Only when idle (wait()). Done runs on the thread once it is idle again, so that whoever it
+  // tells finds wait() at once.
+  void start(std::function<void()> task, std::function<void()> done) {
     std::lock_guard lock(m_mutex);
     if (!m_thread.joinable()) m_thread = std::thread([this] { loop(); });
     m_task = std::move(task);
+    m_done = std::move(done);
     m_busy = true;
     m_changed.notify_all();
   }
@@ -233,17 +235,21 @@ class CommitThread {
       m_changed.wait(lock, [this] { return m_quit || m_task; });
       if (!m_task) return;
       std::function<void()> task = std::exchange(m_task, nullptr);
+      std::function<void()> done = std::exchange(m_done, nullptr);
       lock.unlock();
       task();
       lock.lock();
       m_busy = false;
       m_changed.notify_all();
+      lock.unlock();
+      if (done) done();
+      lock.lock();
     }
   }
 
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  std::function<void()> m_task;
+  std::function<void()> m_task, m_done;
   bool m_busy = false;
   bool m_quit = false;
   std::thread m_thread;
@@ -626,13 +632,16 @@ struct Keeper::Impl : QObject {
       return false;
     }
     inFlight = std::move(c);
-    writer.start([this, job = inFlight.get(), ini = savedIni.get()] {
-      // Its own budget for waiting on other processes, from when it begins.
-      job->ctx.waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-      commit(*ini, *job);
-      QMetaObject::invokeMethod(
-          this, [this] { committed(); }, Qt::QueuedConnection);
-    });
+    writer.start(
+        [job = inFlight.get(), ini = savedIni.get()] {
+          // Its own budget for waiting on other processes, from when it begins.
+          job->ctx.waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+          commit(*ini, *job);
+        },
+        [this] {
+          QMetaObject::invokeMethod(
+              this, [this] { committed(); }, Qt::QueuedConnection);
+        });
     return true;
   }
 
