@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTextEdit>
@@ -40,12 +41,13 @@ int RtfFiles(const std::filesystem::path& folder) {
 }
 
 // Runs the event loop until Done, looking again every millisecond (a file appearing is no
-// event); false when it never is.
+// event); false when it is not so within two minutes, a bound against a hang, never a pause.
 bool RunUntil(const std::function<bool()>& Done) {
   QTimer look;
   look.start(1);
-  for (int turns = 0; !Done(); ++turns) {
-    if (turns > 2000000) return false;
+  const QDeadlineTimer bound(120000);
+  while (!Done()) {
+    if (bound.hasExpired()) return false;
     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
