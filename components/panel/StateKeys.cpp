@@ -89,7 +89,10 @@ void TTenaxPanel::RememberSideFiles(TIniFile& Ini, const std::string& Root, TWin
 }
 
 void TTenaxPanel::RemoveAbandonedSideFiles(TIniFile& Ini, const std::string& Root) {
-  st::TAbandoned found = st::FindAbandonedSideFiles(Ini, FINIFileName, Root);
+  // Without side-file records nothing is to settle but a claim whose record never reached the
+  // file: the first save that records a rich text's side file settles it.
+  st::TAbandoned found;
+  if (st::HoldsSideFileRecords(Ini)) found = st::FindAbandonedSideFiles(Ini, FINIFileName, Root);
   FSideFiles.Root = Root;
   FSideFiles.Seen = std::move(found.Seen);
   FSideFiles.Kept = std::move(found.Kept);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -70,9 +71,30 @@ TNaming Naming(const std::string& IniFileName, const std::string& Root,
 }
 
 // Side files claimed by saves of this process that are still under way (a save started from
-// an event handler in the middle of another must not take the outer one's for abandoned).
-std::set<std::string>& ClaimsUnderWay() {
-  static std::set<std::string> claims;
+// an event handler in the middle of another must not take the outer one's for abandoned). Saves
+// run on more than one thread (a keeper commits on a thread of its own).
+class TClaimsUnderWay {
+ public:
+  void insert(const std::string& Path) {
+    std::lock_guard lock(FMutex);
+    FPaths.insert(Path);
+  }
+  void erase(const std::string& Path) {
+    std::lock_guard lock(FMutex);
+    FPaths.erase(Path);
+  }
+  std::size_t count(const std::string& Path) const {
+    std::lock_guard lock(FMutex);
+    return FPaths.count(Path);
+  }
+
+ private:
+  mutable std::mutex FMutex;
+  std::set<std::string> FPaths;
+};
+
+TClaimsUnderWay& ClaimsUnderWay() {
+  static TClaimsUnderWay claims;
   return claims;
 }
 
@@ -449,6 +471,16 @@ void PrepareCommit(TIniFile& Ini, const std::string& IniFileName, const std::str
     }
     RemoveOnCommit(Ini, Replaced);
   });
+}
+
+bool HoldsSideFileRecords(TIniFile& Ini) {
+  TStringList sections;
+  Ini.ReadSections(sections);
+  for (int i = 0; i < sections.Count(); ++i) {
+    const std::string section = sections.Get(i);
+    if (Ini.ValueExists(section, SaveFileKey) || Ini.ValueExists(section, "PID")) return true;
+  }
+  return false;
 }
 
 }  // namespace tenax::state

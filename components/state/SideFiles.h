@@ -140,4 +140,10 @@ void PrepareCommit(TIniFile& Ini, const std::string& IniFileName, const std::str
                    const TRecordsSeen& Seen, const std::map<std::string, std::string>& Written,
                    std::vector<TRemoval> Replaced);
 
+// True when the state file Ini holds a side-file record: a SAVEFILE (a rich text's side file)
+// or a PID (a claim or a removal under way). A file without any has nothing for
+// FindAbandonedSideFiles to settle but claim files whose record never reached it, which only a
+// save with rich texts can leave: an owner without rich texts may skip that walk.
+bool HoldsSideFileRecords(TIniFile& Ini);
+
 }  // namespace tenax::state

@@ -203,6 +203,7 @@ struct TIniFile::TState {
   std::string CheckedSection;  // the last section name written, known to be valid
   std::function<void()> OnReplaced;
   std::function<void(TIniFile&)> OnMerge;
+  bool Merged = false;  // the last commit merged another process's changes
 };
 
 TIniFile::TIniFile(const std::string& FileName)
@@ -402,6 +403,10 @@ void TIniFile::OnMerge(std::function<void(TIniFile& Disk)> Action) {
   F->OnMerge = std::move(Action);
 }
 
+bool TIniFile::MergedOnCommit() const {
+  return F->Merged;
+}
+
 int TIniFile::LastError() const {
   return F->LastError;
 }
@@ -438,6 +443,7 @@ void TIniFile::Commit() {
   if (int e = tenax::ini::ResolveTarget(F->Path, target)) RaiseWriteError(e);
   FolderLock lock;
   if (int e = lock.Acquire(tenax::ini::DirName(target), F->LockWaitMs)) RaiseWriteError(e);
+  F->Merged = false;
   // Still the very file this accessor read or last wrote (the same inode, size and times, seen
   // under the lock): no other process wrote it, and its bytes need not be read again.
   const bool same = F->DiskExists && !F->BaseDamaged && F->BaseId.Known &&
@@ -457,6 +463,7 @@ void TIniFile::Commit() {
                 !disk.F->Doc.Parse(fresh.Bytes, MaxIniFileLines, MaxIniFileSections).empty();
       if (F->OnMerge) std::exchange(F->OnMerge, nullptr)(disk);
       F->Doc.MergeOnto(std::move(disk.F->Doc));
+      F->Merged = true;
       F->DiskExists = fresh.Exists;
       F->BaseSize = fresh.Bytes.size();
       F->BaseHash = freshHash;

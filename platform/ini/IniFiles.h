@@ -139,6 +139,9 @@ class TIniFile : public TObject {
   void OnMerge(std::function<void(TIniFile& Disk)> Action);
   /// Commits pending changes now (see above); does nothing when nothing is pending.
   void UpdateFile();
+  /// True when the last commit found the file changed by another process and merged it: the
+  /// file then holds more than this accessor wrote.
+  bool MergedOnCommit() const;
   /// For an owner that keeps the accessor from one operation to the next: when the file is no
   /// longer the one this accessor read or last committed (another process or an editor changed
   /// it), it is read again, so that reads see it as it is now; when it is still that very file

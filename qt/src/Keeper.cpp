@@ -20,11 +20,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <condition_variable>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "UserList.h"
 #include "WidgetState.h"
@@ -202,6 +206,64 @@ class Registry : public QObject {
   std::map<std::string, std::weak_ptr<detail::UserList>> m_users;
 };
 
+// The thread that commits a keeper's saves: one commit at a time, handed over whole with the
+// accessor it writes, so that the window goes on while the disk works.
+class CommitThread {
+ public:
+  CommitThread() = default;
+  CommitThread(const CommitThread&) = delete;
+  CommitThread& operator=(const CommitThread&) = delete;
+  // A commit handed over is finished first.
+  ~CommitThread() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_quit = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+  // Only when idle (wait()). Done runs on the thread once it is idle again, so that whoever it
+  // tells finds wait() at once.
+  void start(std::function<void()> task, std::function<void()> done) {
+    std::lock_guard lock(m_mutex);
+    if (!m_thread.joinable()) m_thread = std::thread([this] { loop(); });
+    m_task = std::move(task);
+    m_done = std::move(done);
+    m_busy = true;
+    m_changed.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_busy; });
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [this] { return m_quit || m_task; });
+      if (!m_task) return;
+      std::function<void()> task = std::exchange(m_task, nullptr);
+      std::function<void()> done = std::exchange(m_done, nullptr);
+      lock.unlock();
+      task();
+      lock.lock();
+      m_busy = false;
+      m_changed.notify_all();
+      lock.unlock();
+      if (done) done();
+      lock.lock();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::function<void()> m_task, m_done;
+  bool m_busy = false;
+  bool m_quit = false;
+  std::thread m_thread;
+};
+
 // Whether o is top or under it, across windows.
 bool isUnder(const QObject* o, const QObject* top) {
   for (; o; o = o->parent())
@@ -250,10 +312,15 @@ struct Keeper::Impl : QObject {
   QList<Diagnostic> refused;  // keep() calls
   QSet<QString> logged;
   std::function<void(bool)> savedHandler;
+  bool lastCommitOk = true;  // how the last save committed here went
   // The state file as the last save left it, kept for the next save, which then reads it again
-  // only if something else changed it meanwhile.
+  // only if something else changed it meanwhile. While a commit is under way it is the commit
+  // thread's.
   std::unique_ptr<TIniFile> savedIni;
   std::string savedFile;
+  // savedIni holds no side-file record (no rich text, no claim, no removal): a save of a window
+  // without rich texts has nothing of them to settle.
+  bool recordsFree = false;
   // The window as the application built it, for a user without a state: never another user's.
   std::unique_ptr<QTemporaryDir> defaultsDir;
   std::unique_ptr<TIniFile> defaults;
@@ -267,6 +334,19 @@ struct Keeper::Impl : QObject {
   // event loop, whichever comes first: a page added but not shown is restored too.
   QHash<QObject*, QPointer<QObject>> pending;
   bool flushing = false;
+
+  // The commit of a save: made on the GUI thread, committed on either.
+  struct Commit {
+    detail::SaveContext ctx;
+    QString className;         // the window's, for a report
+    QList<Diagnostic> report;  // what failed in the commit
+    bool ok = true;            // every widget saved and the file committed
+    bool committed = false;
+    bool mayBeFree = false;  // no rich text, no record kept or written
+  };
+  std::unique_ptr<Commit> inFlight;  // handed to the commit thread, not yet collected
+  bool again = false;   // a save on change came while one was in flight: saved once it ends
+  CommitThread writer;  // last: goes first, finishing its commit while the rest is there
 
   Impl(Keeper* k, QWidget* w, const QString& n, const KeeperOptions& o)
       : q(k),
@@ -366,6 +446,19 @@ struct Keeper::Impl : QObject {
   bool save(SaveWhy why) {
     changeTimer.stop();
     if (!window) return false;
+    const bool later = why == SaveWhy::Change;
+    if (later && inFlight) {
+      // Superseded before it began: the window is read again once the commit under way ends.
+      again = true;
+      return true;
+    }
+    if (!later) {
+      // What is waited for waits for every commit before it, and reads the window after them.
+      again = false;
+      const QPointer<Keeper> alive(q);
+      collect();
+      if (!alive || !window) return false;
+    }
     switch (why) {
       case SaveWhy::Close:
         if (savedForQuit) return true;  // Qt closes the windows after the quit saved them
@@ -386,19 +479,82 @@ struct Keeper::Impl : QObject {
     if (dialog() && options.dialogValues == KeeperOptions::DialogValues::OnAccept &&
         why != SaveWhy::Explicit && why != SaveWhy::DialogAccepted)
       ok = saveGeometryOnly();
+    else if (saveWhole(later))
+      return true;  // committed on the commit thread, and told then (committed())
     else
-      ok = saveWhole();
+      ok = lastCommitOk;
     if (why == SaveWhy::Close) savedAtClose = true;
     if (why == SaveWhy::Quit || why == SaveWhy::Signal) {
       savedForQuit = true;
       // The quit may be refused (a window that will not close): saves go on as before.
       QTimer::singleShot(0, this, [this] { savedForQuit = false; });
     }
-    // Whoever is told may delete the window, and the keeper with it.
+    tell(ok);
+    return ok;
+  }
+
+  // Whoever is told may delete the window, and the keeper with it.
+  void tell(bool ok) {
     const QPointer<Keeper> alive(q);
     if (savedHandler) savedHandler(ok);
     if (alive) Q_EMIT alive->saved(ok);
-    return ok;
+  }
+
+  // The commit thread's last commit, once it ended: its failures joined to the rest, and told.
+  void collect() {
+    writer.wait();
+    if (!inFlight) return;
+    const std::unique_ptr<Commit> c = std::move(inFlight);
+    finish(*c);
+    tell(c->ok);
+  }
+
+  // Posted by the commit thread when a commit ends.
+  void committed() {
+    const QPointer<Keeper> alive(q);
+    collect();
+    if (!alive || !again) return;
+    again = false;
+    save(SaveWhy::Change);
+  }
+
+  // The part of a save that waits for the disk: the rich texts' side files, the merge with what
+  // other processes wrote, the commit. On any one thread at a time; touches no widget.
+  static void commit(TIniFile& ini, Commit& c) {
+    try {
+      if (!detail::CommitRichTexts(ini, c.ctx, c.report)) c.ok = false;
+      try {
+        // The side files replaced go in the instant the state file naming others is committed.
+        st::PrepareCommit(ini, c.ctx.stateFile, c.ctx.root, c.ctx.seen, c.ctx.written,
+                          c.ctx.replaced);
+        ini.SetLockWait(c.ctx.waitLeftMs());
+        ini.UpdateFile();
+        c.committed = true;
+      } catch (...) {
+        ini.Discard();
+        throw;
+      }
+    } catch (const Exception& e) {
+      c.ok = false;
+      c.report.push_back(
+          {QString(), c.className, NotKept::Failed, QString::fromStdString(e.Detail())});
+    } catch (const std::exception& e) {
+      c.ok = false;
+      c.report.push_back(
+          {QString(), c.className, NotKept::Failed, QString::fromLocal8Bit(e.what())});
+    }
+    // Claims end with the save, committed or not; a save cut short leaves its claimed files
+    // recorded, and the next save removes them.
+    for (const std::string& path : c.ctx.claimed) st::EndClaim(path);
+  }
+
+  // On the GUI thread, after commit().
+  void finish(const Commit& c) {
+    if (!c.committed) savedIni.reset();  // given up: the next save starts from the file
+    recordsFree = c.committed && c.mayBeFree && savedIni && !savedIni->MergedOnCommit();
+    lastSkipped += c.report;
+    lastCommitOk = c.ok;
+    log(lastSkipped);
   }
 
   void dropFailures() {
@@ -413,17 +569,24 @@ struct Keeper::Impl : QObject {
                            NotKept::Failed, QString::fromStdString(e.Detail())});
   }
 
-  bool saveWhole() {
+  // Reads the window into the state file's accessor and commits it: on the commit thread when
+  // later (true: committed() tells), else here (false: lastCommitOk says how it went).
+  bool saveWhole(bool later) {
     dropFailures();
     const detail::Walk w = walkNow();
     const std::string file = users->StateFile(name, dir);
-    bool ok = true;
+    auto c = std::make_unique<Commit>();
+    c->className = QString::fromLatin1(window->metaObject()->className());
+    detail::SaveContext& ctx = c->ctx;
     try {
       if (savedIni && savedFile == file) {
+        // Written by another since: what it holds is known no more.
+        if (recordsFree && savedIni->ChangedOnDisk()) recordsFree = false;
         savedIni->Refresh();
       } else {
         savedIni = std::make_unique<TIniFile>(file);
         savedFile = file;
+        recordsFree = false;
       }
       TIniFile& ini = *savedIni;
       try {
@@ -431,49 +594,56 @@ struct Keeper::Impl : QObject {
       } catch (const EIniFileDamaged&) {
         // Too large to be ours: replaced whole below.
       }
-      detail::SaveContext ctx;
       if (callWaitUntil) ctx.waitUntil = *callWaitUntil;
       ctx.stateFile = ini.FileName();
       ctx.root = name;
       ctx.keepPrevious = missedSideFiles;
-      // Claims end with the save, committed or not; a save cut short leaves its claimed files
-      // recorded, and the next save removes them.
-      struct EndClaims {
-        const detail::SaveContext& c;
-        ~EndClaims() {
-          for (const std::string& path : c.claimed) st::EndClaim(path);
-        }
-      } endClaims{ctx};
+      ctx.deferRichTexts = true;
+      const bool rich = detail::HasRichTexts(w);
       detail::RememberSideFiles(ini, w, ctx);
       // Side files of saves cut short go with this save; claims of saves under way elsewhere
-      // stay, also in the file emptied.
-      st::TAbandoned abandoned = st::FindAbandonedSideFiles(ini, ctx.stateFile, name);
+      // stay, also in the file emptied. A file without records, of a window without rich texts,
+      // has none of them (claim files whose record never reached the file come from rich texts).
+      st::TAbandoned abandoned;
+      if (rich || (!recordsFree && st::HoldsSideFileRecords(ini)))
+        abandoned = st::FindAbandonedSideFiles(ini, ctx.stateFile, name);
       ctx.replaced = std::move(abandoned.Replaced);
       ctx.seen = std::move(abandoned.Seen);
+      c->mayBeFree = !rich && abandoned.Kept.empty() && ctx.replaced.empty();
       // The file is this keeper's: replaced whole, so nothing of a widget gone stays in it.
       ini.Clear();
       st::KeepClaims(ini, abandoned.Kept);
       ini.WriteString(name, "SAVED", "1");
       saveGeometries(ini, w);
-      ok = detail::SaveKept(ini, w, ctx, lastSkipped, looksKept());
-      try {
-        // The side files replaced go in the instant the state file naming others is committed.
-        st::PrepareCommit(ini, ctx.stateFile, name, ctx.seen, ctx.written, ctx.replaced);
-        ini.SetLockWait(ctx.waitLeftMs());
-        ini.UpdateFile();
-      } catch (...) {
-        ini.Discard();
-        savedIni.reset();  // given up: the next save starts from the file
-        throw;
-      }
+      c->ok = detail::SaveKept(ini, w, ctx, lastSkipped, looksKept());
     } catch (const Exception& e) {
-      ok = false;
+      if (savedIni) savedIni->Discard();
       savedIni.reset();  // half read or given up: the next save starts from the file
       failed(e);
+      log(w.notKept);
+      log(lastSkipped);
+      lastCommitOk = false;
+      return false;
     }
     log(w.notKept);
     log(lastSkipped);
-    return ok;
+    if (!later) {
+      commit(*savedIni, *c);
+      finish(*c);
+      return false;
+    }
+    inFlight = std::move(c);
+    writer.start(
+        [job = inFlight.get(), ini = savedIni.get()] {
+          // Its own budget for waiting on other processes, from when it begins.
+          job->ctx.waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+          commit(*ini, *job);
+        },
+        [this] {
+          QMetaObject::invokeMethod(
+              this, [this] { committed(); }, Qt::QueuedConnection);
+        });
+    return true;
   }
 
   void saveGeometries(TIniFile& ini, const detail::Walk& w) {
@@ -528,6 +698,7 @@ struct Keeper::Impl : QObject {
   // gets that back.
   bool restore(bool atStart = false) {
     if (!window) return false;
+    writer.wait();  // the file as the last save left it
     lastSkipped.clear();
     const detail::Walk w = walkNow();
     restoring = true;
@@ -632,6 +803,7 @@ struct Keeper::Impl : QObject {
       w.kept.push_back(std::move(k));
     }
     restoring = true;
+    writer.wait();
     try {
       TIniFile ini(users->StateFile(name, dir));
       ini.Open();
@@ -669,6 +841,7 @@ struct Keeper::Impl : QObject {
   }
 
   void restoreGeometry(QWidget* widget, const std::string& section) {
+    writer.wait();
     try {
       TIniFile ini(users->StateFile(name, dir));
       ini.Open();
@@ -765,6 +938,7 @@ struct Keeper::Impl : QObject {
     for (detail::Kept& k : all.kept)
       if (k.object == window) w.kept.push_back(std::move(k));
     restoring = true;
+    writer.wait();
     try {
       TIniFile ini(users->StateFile(name, dir));
       ini.Open();
@@ -939,6 +1113,9 @@ Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& option
 }
 
 Keeper::~Keeper() {
+  // Nothing handed to the commit thread is lost; nobody is told any more.
+  d->writer.wait();
+  d->again = false;
   if (d->signalsOn) SignalBridge::get().remove(d.get());
   Registry::get().remove(d.get());
   if (d->window) d->window->removeEventFilter(d.get());

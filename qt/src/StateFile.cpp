@@ -1,6 +1,7 @@
 // Writing and reading the kept widgets' sections of the state file.
 #include <QTextDocument>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "Kinds.h"
 #include "state/SideFiles.h"
@@ -12,6 +13,11 @@ namespace {
 constexpr const char* kKindKey = "KIND";
 
 }  // namespace
+
+bool HasRichTexts(const Walk& W) {
+  return std::any_of(W.kept.begin(), W.kept.end(),
+                     [](const Kept& k) { return k.kind->save == nullptr; });
+}
 
 void RememberSideFiles(TIniFile& Ini, const Walk& W, SaveContext& Context) {
   for (const Kept& k : W.kept)

@@ -11,6 +11,40 @@
 
 namespace Tenax::detail {
 
+namespace {
+
+// The side file of one rich text: a save is one unit with its side files, so the text goes to a
+// new file under a claimed name, and the one the state file named before goes once the state
+// file is committed.
+void WriteRichText(TIniFile& ini, const std::string& section, const std::string& path,
+                   const std::string& previous, const std::string& bytes, SaveContext& ctx) {
+  const std::size_t replaced = ctx.replaced.size();
+  st::RecordReplacedSideFile(ini, ctx.stateFile, ctx.root, previous, ctx.replaced);
+  try {
+    const std::string file =
+        st::ClaimSideFile(ini, ctx.stateFile, ctx.root, path, previous, ctx.waitLeftMs());
+    ctx.claimed.push_back(st::SideFilePath(file));
+    // A file that cannot be written stays claimed, with its record, until the next save.
+    richtext::WriteSideFile(st::SideFilePath(file), bytes);
+    ini.WriteString(section, st::SaveFileKey, file);
+    st::RecordWrittenSideFile(ini, ctx.root, file);
+    ctx.written[section] = file;
+  } catch (const Exception&) {
+    // Never worse than the last save (a full disk takes the new text only): the widget keeps
+    // the side file it had, named as before, and it is not removed.
+    if (!previous.empty()) {
+      if (ctx.replaced.size() > replaced) {
+        ctx.replaced.resize(replaced);
+        st::RecordWrittenSideFile(ini, ctx.root, previous);
+      }
+      ini.WriteString(section, st::SaveFileKey, previous);
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
 void SaveRichText(const Writer& w, QObject* o, SaveContext& ctx, const Kept& k) {
   auto* e = static_cast<QTextEdit*>(o);
   const auto before = ctx.previousSideFiles.find(k.section);
@@ -21,31 +55,27 @@ void SaveRichText(const Writer& w, QObject* o, SaveContext& ctx, const Kept& k) 
     st::RecordWrittenSideFile(w.ini, ctx.root, previous);
     return;
   }
-  // A save is one unit with its side files: the text goes to a new file under a claimed name,
-  // and the one the state file named before goes once the state file is committed.
-  const std::size_t replaced = ctx.replaced.size();
-  st::RecordReplacedSideFile(w.ini, ctx.stateFile, ctx.root, previous, ctx.replaced);
-  try {
-    const std::string file = st::ClaimSideFile(w.ini, ctx.stateFile, ctx.root,
-                                               std::string(k.path()), previous, ctx.waitLeftMs());
-    ctx.claimed.push_back(st::SideFilePath(file));
-    // A file that cannot be written stays claimed, with its record, until the next save.
-    richtext::WriteSideFile(st::SideFilePath(file), richtext::WriteRtf(*e->document()));
-    w.word(st::SaveFileKey, file);
-    st::RecordWrittenSideFile(w.ini, ctx.root, file);
-    ctx.written[k.section] = file;
-  } catch (const Exception&) {
-    // Never worse than the last save (a full disk takes the new text only): the widget keeps
-    // the side file it had, named as before, and it is not removed.
-    if (!previous.empty()) {
-      if (ctx.replaced.size() > replaced) {
-        ctx.replaced.resize(replaced);
-        st::RecordWrittenSideFile(w.ini, ctx.root, previous);
-      }
-      w.word(st::SaveFileKey, previous);
-    }
-    throw;
+  std::string bytes = richtext::WriteRtf(*e->document());
+  if (ctx.deferRichTexts) {
+    ctx.richTexts.push_back({k.section, previous, std::string(k.path()),
+                             QString::fromLatin1(o->metaObject()->className()), std::move(bytes)});
+    return;
   }
+  WriteRichText(w.ini, k.section, std::string(k.path()), previous, bytes, ctx);
+}
+
+bool CommitRichTexts(TIniFile& Ini, SaveContext& Context, QList<Diagnostic>& Report) {
+  bool ok = true;
+  for (const SaveContext::RichText& t : Context.richTexts) {
+    try {
+      WriteRichText(Ini, t.section, t.path, t.previous, t.bytes, Context);
+    } catch (const Exception& e) {
+      ok = false;
+      Report.push_back({QString::fromStdString(t.path), t.className, NotKept::Failed,
+                        QString::fromStdString(e.Detail())});
+    }
+  }
+  return ok;
 }
 
 Apply ReadRichText(const Reader& r, QObject* o) {

@@ -87,6 +87,16 @@ struct SaveContext {
   // Rich texts whose restore missed their side file and that are unchanged since: they keep
   // the side file the state file names, never replaced by what the widget shows instead.
   std::set<std::string> keepPrevious;
+  // A save whose commit runs on another thread: the rich texts' bytes are made here (a document
+  // is read on the GUI thread only), and their side files are claimed and written with the
+  // commit (CommitRichTexts).
+  struct RichText {
+    std::string section, previous, path;
+    QString className;  // for a report
+    std::string bytes;
+  };
+  bool deferRichTexts = false;
+  std::vector<RichText> richTexts;
   // Every wait of one save for another process's commit (claims and the state file's commit)
   // comes out of one budget, so that a folder held elsewhere holds the save up about 2 s.
   std::chrono::steady_clock::time_point waitUntil =
@@ -98,6 +108,13 @@ struct SaveContext {
   }
 };
 
+// The side files of the rich texts a deferred save left in Context, into Ini (the accessor the
+// save wrote): each claimed, written and named by SAVEFILE. One that fails is reported, as
+// SaveKept reports, and the rest go on; false when one failed. Claims end with EndClaim on
+// Context.claimed once the commit is done.
+bool CommitRichTexts(TIniFile& Ini, SaveContext& Context, QList<Diagnostic>& Report);
+// True when the walk keeps a rich text (a side file).
+bool HasRichTexts(const Walk& W);
 // Before the state file is emptied: the side files the kept rich texts named.
 void RememberSideFiles(TIniFile& Ini, const Walk& W, SaveContext& Context);
 // Writes every kept widget's section (KIND first) into sections the caller has emptied (the

@@ -163,7 +163,9 @@ TEST_F(KeeperTest, WidgetsAddedLaterAreRestoredAsTheyAppearOnceEach) {
   m.addRow("bcc");
   QApplication::processEvents();
   EXPECT_EQ(to->text(), "typed since");
-  // Watched like the others: the change is saved.
+  // Watched like the others: the change is saved. (Saves on change of what came before are
+  // settled first: their commits are told as they end.)
+  ASSERT_TRUE(k.save());
   int saves = 0;
   k.setSavedHandler([&](bool) { ++saves; });
   cc->setText("changed");

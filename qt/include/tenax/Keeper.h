@@ -80,7 +80,8 @@ struct KeeperOptions {
   /// Widgets not kept, with their children, by objectName.
   QStringList excludedNames;
   /// Save after changes have been quiet this long (ms); below 0: only on close, quit, signals
-  /// and save().
+  /// and save(). Such a save reads the widgets and leaves its commit to the keeper's commit
+  /// thread: the window goes on meanwhile, and saved() tells how it went once it ends.
   int saveOnChangeDelayMs = -1;
   /// Save and quit on SIGTERM and SIGINT (unless the application handles or ignores them).
   bool handleSignals = true;
@@ -140,9 +141,11 @@ class Keeper : public QObject {
   /// control character, a key or a widget kept already, a widget outside the window.
   void keep(QWidget* widget, const QString& key);
 
-  /// Saves the whole state now; false when something was not saved (see diagnostics()).
+  /// Saves the whole state now and waits for its commit, and for any save on change under way
+  /// before it; false when something was not saved (see diagnostics()).
   bool save();
-  /// Restores it now; false when a stored value was skipped or a side file failed.
+  /// Restores it now, from the file as the last save left it; false when a stored value was
+  /// skipped or a side file failed.
   bool restore();
   /// Every widget not kept and why, from a walk now, followed by what the last save and restore
   /// skipped or failed and the keep() calls refused.
@@ -189,7 +192,8 @@ class Keeper : public QObject {
   struct Impl;
 
  Q_SIGNALS:
-  /// A save ended; ok is false when something was not saved.
+  /// A save ended, its commit included (for a save on change, from the event loop once the
+  /// commit thread is done); ok is false when something was not saved.
   void saved(bool ok);
   /// A restore ended; ok is false when a stored value was skipped or something failed.
   void restored(bool ok);
