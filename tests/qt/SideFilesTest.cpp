@@ -112,60 +112,58 @@ struct TitledForm {
   }
 };
 
+// A child's form and keeper, saving only when told, into the folder of "<n>:<dir>"; N is <n>.
+struct ChildKeeper {
+  explicit ChildKeeper(const std::string& Spec)
+      : N(std::stoi(Spec.substr(0, Spec.find(':')))),
+        k(&f.w, "app", options(Spec.substr(Spec.find(':') + 1))) {}
+  static Tenax::KeeperOptions options(const std::string& Dir) {
+    Tenax::KeeperOptions o;
+    o.directory = QString::fromStdString(Dir);
+    o.handleSignals = false;
+    o.autoSave = false;
+    return o;
+  }
+  int N;
+  TitledForm f;
+  Tenax::Keeper k;
+};
+
 // The child: one save of generation <g> into <dir> ("<g>:<dir>"); exits 0 when it was saved, 3
 // when it was not.
 TEST(KeeperChild, SaveOnce) {
   const char* value = getenv("TENAX_KEEPER_SAVE_ONCE");
   if (!value) GTEST_SKIP();
-  const std::string spec = value;
-  const size_t colon = spec.find(':');
-  Tenax::KeeperOptions o;
-  o.directory = QString::fromStdString(spec.substr(colon + 1));
-  o.handleSignals = false;
-  o.autoSave = false;
-  TitledForm f;
-  Tenax::Keeper k(&f.w, "app", o);
-  f.show(std::stoi(spec.substr(0, colon)));
-  exit(k.save() ? 0 : 3);
+  ChildKeeper c(value);
+  c.f.show(c.N);
+  exit(c.k.save() ? 0 : 3);
 }
 
 // The child: <n> saves in a row into <dir> ("<n>:<dir>"); exits 0 when all were saved.
 TEST(KeeperChild, SaveMany) {
   const char* value = getenv("TENAX_KEEPER_SAVE_MANY");
   if (!value) GTEST_SKIP();
-  const std::string spec = value;
-  const size_t colon = spec.find(':');
-  Tenax::KeeperOptions o;
-  o.directory = QString::fromStdString(spec.substr(colon + 1));
-  o.handleSignals = false;
-  o.autoSave = false;
-  TitledForm f;
-  Tenax::Keeper k(&f.w, "app", o);
+  ChildKeeper c(value);
   bool all = true;
-  for (int g = 1; g <= std::stoi(spec.substr(0, colon)); ++g) {
-    f.show(g);
-    all = k.save() && all;
+  for (int g = 1; g <= c.N; ++g) {
+    c.f.show(g);
+    all = c.k.save() && all;
   }
   exit(all ? 0 : 3);
 }
 
-// The child: restores, then saves generation after generation into <dir>, reporting each save
-// that completed on descriptor 3, until it is killed.
+// The child: restores, then saves generation after generation into <dir> ("0:<dir>"),
+// reporting each save that completed on descriptor 3, until it is killed.
 TEST(KeeperChild, SaveInALoop) {
-  const char* dir = getenv("TENAX_KEEPER_SAVE_LOOP");
-  if (!dir) GTEST_SKIP();
-  Tenax::KeeperOptions o;
-  o.directory = QString::fromUtf8(dir);
-  o.handleSignals = false;
-  o.autoSave = false;
-  TitledForm f;
-  Tenax::Keeper k(&f.w, "app", o);
-  k.restore();
-  int g = f.title->text().mid(4).toInt();
+  const char* value = getenv("TENAX_KEEPER_SAVE_LOOP");
+  if (!value) GTEST_SKIP();
+  ChildKeeper c(value);
+  c.k.restore();
+  int g = c.f.title->text().mid(4).toInt();
   dprintf(3, "ready %d\n", g);
   for (;;) {
-    f.show(++g);
-    if (k.save()) dprintf(3, "%d\n", g);
+    c.f.show(++g);
+    if (c.k.save()) dprintf(3, "%d\n", g);
   }
 }
 
@@ -177,7 +175,7 @@ TEST_F(KeeperTest, KilledWhileSavingLeavesNoSideFileBehind) {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     const pid_t pid = SpawnChildTest("KeeperChild.SaveInALoop", "TENAX_KEEPER_SAVE_LOOP",
-                                     Dir.Path().string(), fds[1]);
+                                     "0:" + Dir.Path().string(), fds[1]);
     close(fds[1]);
     ASSERT_GT(pid, 0);
     std::vector<std::string> lines;
