@@ -1233,15 +1233,19 @@ bool Keeper::switchUser(const QString& name, QString* error, UnsavedState unsave
   // The saves and the master file share one wait for other processes' locks.
   const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   struct CallWait {
-    const QList<Impl*>& keepers;
+    QList<QPointer<Impl>> keepers;  // a saved handler may delete a window, and its keeper
     ~CallWait() {
-      for (Impl* k : keepers) k->callWaitUntil.reset();
+      for (Impl* k : keepers)
+        if (k) k->callWaitUntil.reset();
     }
-  } callWait{all};
-  for (Impl* k : all) k->callWaitUntil = waitUntil;
+  } callWait;
+  for (Impl* k : all) {
+    k->callWaitUntil = waitUntil;
+    callWait.keepers.push_back(k);
+  }
   QString notSaved;
   for (Impl* k : all) {
-    if (k->save(SaveWhy::Explicit)) continue;
+    if (k->save(SaveWhy::Explicit) || !notSaved.isEmpty()) continue;
     notSaved = QStringLiteral("The state of the current user could not be saved");
     for (const Diagnostic& x : k->lastSkipped)
       if (x.reason == NotKept::Failed) notSaved += QStringLiteral(": ") + x.detail;
