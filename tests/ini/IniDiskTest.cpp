@@ -2,9 +2,7 @@
 // writer leaves, and what a file that cannot be written does to the caller and to the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -344,7 +342,8 @@ TEST_F(IniDisk, TextBeyondTheLimitsIsRefusedAndTheFileKeepsWhatItHolds) {
   {
     // Lines: short ones, many more than any file read may hold.
     TIniFile ini(file);
-    for (std::size_t i = 0; i <= MaxIniFileLines; ++i) ini.WriteString("many", std::to_string(i), "");
+    for (std::size_t i = 0; i <= MaxIniFileLines; ++i)
+      ini.WriteString("many", std::to_string(i), "");
     EXPECT_THROW(ini.UpdateFile(), EIniFileException);
     ini.Discard();
   }
@@ -360,22 +359,8 @@ TEST_F(IniDisk, ImmutableFolderRaisesAtTheWriteAndLosesNothing) {
   fs::create_directory(Dir.File("locked"));
   const std::string file = Dir.File("locked/t.ini");
   WriteAll(file, "[s]\nk=1\n");
-  int fd = open(Dir.File("locked").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  int flags = 0;
-  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
-      (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)) {
-    close(fd);
-    GTEST_SKIP() << "this file system or user cannot make a folder immutable";
-  }
-  struct Unlock {
-    int Fd, Flags;
-    ~Unlock() {
-      int f = Flags & ~FS_IMMUTABLE_FL;
-      ioctl(Fd, FS_IOC_SETFLAGS, &f);
-      close(Fd);
-    }
-  } unlock{fd, flags};
+  ImmutableFolder locked(Dir.File("locked"));
+  if (!locked.Made()) GTEST_SKIP() << "this file system or user cannot make a folder immutable";
   {
     TIniFile ini(file);
     try {

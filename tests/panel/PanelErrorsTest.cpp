@@ -1,11 +1,9 @@
 // What saves and restores record in ErrorDetail, what they raise, and that the previous state
 // file survives a save that does not complete.
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,24 +218,9 @@ TEST_F(PanelErrors, ASaveOverItsOwnFileChecksAgain) {
   EXPECT_EQ(panel->ErrorDetail(), "");
   const std::string saved = StateFile();
 
-  int fd = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  int flags = 0;
-  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
-      (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)) {
-    close(fd);
-    GTEST_SKIP() << "this file system or user cannot make a folder immutable";
-  }
-  struct Unlock {
-    int Fd, Flags;
-    ~Unlock() {
-      int f = Flags & ~FS_IMMUTABLE_FL;
-      ioctl(Fd, FS_IOC_SETFLAGS, &f);
-      close(Fd);
-    }
-  };
   {
-    Unlock unlock{fd, flags};
+    ImmutableFolder locked(dir.Path());
+    if (!locked.Made()) GTEST_SKIP() << "this file system or user cannot make a folder immutable";
     edit->SetText("second");
     EXPECT_FALSE(panel->SaveConfig());
     EXPECT_EQ(panel->ErrorDetail().rfind("Error Opening File: Unable to write to TenaxAll.INI", 0),

@@ -38,8 +38,10 @@ void WriteAll(const std::filesystem::path& file, const std::string& bytes) {
 }
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,4 +195,16 @@ int FolderHeldElsewhere::Release() {
   }
   FChild = 0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ImmutableFolder::ImmutableFolder(const std::filesystem::path& Folder) {
+  FFd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (FFd < 0 || ioctl(FFd, FS_IOC_GETFLAGS, &FFlags) != 0) return;
+  int flags = FFlags | FS_IMMUTABLE_FL;
+  FMade = ioctl(FFd, FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+ImmutableFolder::~ImmutableFolder() {
+  if (FMade) ioctl(FFd, FS_IOC_SETFLAGS, &FFlags);
+  if (FFd >= 0) close(FFd);
 }

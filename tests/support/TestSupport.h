@@ -68,3 +68,18 @@ class FolderHeldElsewhere {
   int FChild = -1;
   bool FHeld = false;
 };
+
+// A folder made immutable (nothing in it can be added, removed or replaced, even by root) until
+// this object goes. Made() is false where the file system or the user cannot do it.
+class ImmutableFolder {
+ public:
+  explicit ImmutableFolder(const std::filesystem::path& Folder);
+  ~ImmutableFolder();
+  ImmutableFolder(const ImmutableFolder&) = delete;
+  ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+  bool Made() const { return FMade; }
+
+ private:
+  int FFd = -1, FFlags = 0;
+  bool FMade = false;
+};
