@@ -39,16 +39,56 @@ function(tenax_stage_headers path source)
   file(CREATE_LINK ${source} ${_link} SYMBOLIC)
 endfunction()
 
-# tenax_library(<target> NAME <file name> DESCRIPTION <text> [REQUIRES <pkg-config modules>...] [REQUIRES_PRIVATE <modules>...] [LINK_ALSO
+include(GenerateExportHeader)
+
+# tenax_library(<target> NAME <file name> DESCRIPTION <text> EXPORT_MACRO <PREFIX> [OBJECTS
+# <object library>] [REQUIRES <pkg-config modules>...] [REQUIRES_PRIVATE <modules>...] [LINK_ALSO
 # <libraries>...]): gives the library its file name and SONAME, installs it (the shared library
 # in the runtime component, the link-time name and the static library in dev) and writes its
 # pkg-config file <name>.pc. LINK_ALSO: libraries that users link without their headers.
+# OBJECTS: the object library the library is made of, compiled as the library's own code.
+#
+# The library exports only what its headers mark with <PREFIX>_EXPORT, from the generated
+# <tenax/<name>_export.h> (installed beside the other headers); all else is hidden, so that the
+# code behind the API changes without changing the ABI (cmake/debian/libtenax.symbols records it).
+# <PREFIX>_NO_EXPORT keeps a private class nested in an exported one out. In a static build
+# <PREFIX>_STATIC_DEFINE, given to the library and its users, makes the macros empty.
 function(tenax_library target)
-  cmake_parse_arguments(L "" "NAME;DESCRIPTION" "REQUIRES;REQUIRES_PRIVATE;LINK_ALSO" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;DESCRIPTION;EXPORT_MACRO;OBJECTS"
+    "REQUIRES;REQUIRES_PRIVATE;LINK_ALSO" ${ARGN})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${L_NAME}
     VERSION ${PROJECT_VERSION}
     SOVERSION ${TENAX_SOVERSION})
+
+  set(_export_header ${TENAX_GENERATED_INCLUDE_DIR}/tenax/${L_NAME}_export.h)
+  generate_export_header(${target} BASE_NAME ${L_EXPORT_MACRO}
+    EXPORT_FILE_NAME ${_export_header})
+  install(FILES ${_export_header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tenax COMPONENT dev)
+  foreach(_t ${target} ${L_OBJECTS})
+    set_target_properties(${_t} PROPERTIES
+      CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
+    if(NOT BUILD_SHARED_LIBS)
+      target_compile_definitions(${_t} PUBLIC ${L_EXPORT_MACRO}_STATIC_DEFINE)
+    endif()
+  endforeach()
+  # An object library is compiled as the library's own code (the define CMake gives a shared
+  # library's sources).
+  if(L_OBJECTS AND BUILD_SHARED_LIBS)
+    target_compile_definitions(${L_OBJECTS} PRIVATE ${target}_EXPORTS)
+  endif()
+  if(BUILD_SHARED_LIBS)
+    target_link_options(${target} PRIVATE
+      -Wl,--version-script=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/TenaxLibrary.map)
+    set_property(TARGET ${target} APPEND PROPERTY
+      LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/TenaxLibrary.map)
+    # A symbol another library must export and does not fails the link here, not at run time.
+    # (The sanitizers' run-time libraries are not linked into shared libraries.)
+    if(NOT TENAX_SANITIZE)
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+  endif()
   tenax_install_rpath(${target} ${CMAKE_INSTALL_LIBDIR})
   install(TARGETS ${target} EXPORT TenaxTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
@@ -64,6 +104,9 @@ function(tenax_library target)
   # Only the prefix's include folder: the headers are reached as <tenax/...>, and the generic
   # names inside (Forms.h, core/Classes.h) stay out of the users' include path.
   set(_cflags "-I\${includedir}")
+  if(NOT BUILD_SHARED_LIBS)
+    string(APPEND _cflags " -D${L_EXPORT_MACRO}_STATIC_DEFINE")
+  endif()
   set(_libs "-L\${libdir} -l${L_NAME}")
   foreach(_lib IN LISTS L_LINK_ALSO)
     string(APPEND _libs " -l${_lib}")

@@ -8,10 +8,11 @@
 
 #include "tenax/editfields/TextRules.h"
 #include "tenax/platform/Platform.h"
+#include "tenax/tenax_export.h"
 
 /// The typed edit field: an edit whose text must be a valid value of RestrictToType when the
 /// focus leaves it.
-class TEditFields : public TMaskEdit {
+class TENAX_EXPORT TEditFields : public TMaskEdit {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TEditFields(TComponent* AOwner);

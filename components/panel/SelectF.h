@@ -3,10 +3,11 @@
 /// The user selection dialog. It has no handlers of its own: the panel that shows it installs
 /// its reactions on the controls.
 #include "tenax/platform/Platform.h"
+#include "tenax/tenax_export.h"
 
 /// The user selection dialog: the users in a list, a name and a file name to add one, OK and
 /// Cancel. Its controls are public so that the panel, and tests, can work them.
-class TSelectF : public TForm {
+class TENAX_EXPORT TSelectF : public TForm {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TSelectF(TComponent* AOwner);

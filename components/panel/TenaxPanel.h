@@ -18,16 +18,18 @@
 #include "tenax/platform/ini/IniFiles.h"
 #include "tenax/state/Looks.h"
 #include "tenax/state/SideFiles.h"
+#include "tenax/tenax_export.h"
 
 class TSelectF;
 
-/// True from start-up until a main-form activation hook has run its first load.
-inline bool FirstShow = true;
+/// True from start-up until a main-form activation hook has run its first load. Exported: one flag
+/// for the process, not one in each library and program that reads it.
+TENAX_EXPORT inline bool FirstShow = true;
 
 /// The state-keeping panel. Place controls on it (or set SaveWholeFormSettings) and it restores
 /// their state when its form is shown and saves it when the form is hidden, in the state file of
 /// the current user.
-class TTenaxPanel : public TPanel {
+class TENAX_EXPORT TTenaxPanel : public TPanel {
  public:
   ///@{
   /// The declared defaults that stored form descriptions leave out.
@@ -264,7 +266,7 @@ class TTenaxPanel : public TPanel {
   };
   // Thrown (no Exception: no guard records it) when a restore finds a side file gone because
   // another process replaced the state file meanwhile; the restore starts again on the new one.
-  struct TStateReplaced {};
+  struct TENAX_NO_EXPORT TStateReplaced {};
 
   void InstallHooks();
   void LoadSequence(std::string Carried);
@@ -379,4 +381,4 @@ class TTenaxPanel : public TPanel {
 };
 
 /// The state-file layout's shared operations.
-std::string GetWindowsDir();
+TENAX_EXPORT std::string GetWindowsDir();

@@ -8,14 +8,16 @@
 
 #include "tenax/platform/Platform.h"
 #include "tenax/editfields/EditFields.h"
+#include "tenax/tenax_export.h"
 
 namespace tenax::panel {
 
 // Writes VALUE when the field's type is a number, date or time and its text is a valid value.
-void WriteTypedValue(TIniFile& Ini, const std::string& Section, const TEditFields& Field);
+TENAX_EXPORT void WriteTypedValue(TIniFile& Ini, const std::string& Section,
+                                  const TEditFields& Field);
 // After TEXT: a VALUE there is shown in the current locale, unless the text already stands for
 // that very value (the same locale: the text stays as the user typed it). Raises Exception for a
 // VALUE that is no value of the field's type; the field then keeps the text.
-void ReadTypedValue(TIniFile& Ini, const std::string& Section, TEditFields& Field);
+TENAX_EXPORT void ReadTypedValue(TIniFile& Ini, const std::string& Section, TEditFields& Field);
 
 }  // namespace tenax::panel

@@ -5,6 +5,7 @@
 
 #include "tenax/platform/graphics/Graphics.h"
 #include "tenax/platform/ini/IniFiles.h"
+#include "tenax/tenaxstate_export.h"
 
 namespace tenax::state {
 
@@ -16,5 +17,6 @@ inline constexpr const char* ColorKey = "COLOR";
 }  // namespace tenax::state
 
 // The font block: the section Section\Font.
-void WriteFontToIni(const std::string& Section, const TFont& Font, TIniFile& IniFile);
-void ReadFontFromIni(const std::string& Section, TFont& Font, TIniFile& IniFile);
+TENAX_STATE_EXPORT void WriteFontToIni(const std::string& Section, const TFont& Font,
+                                       TIniFile& IniFile);
+TENAX_STATE_EXPORT void ReadFontFromIni(const std::string& Section, TFont& Font, TIniFile& IniFile);

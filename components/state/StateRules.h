@@ -25,16 +25,17 @@
 
 #include "tenax/platform/core/Exceptions.h"
 #include "tenax/platform/ini/IniFiles.h"
+#include "tenax/tenaxstate_export.h"
 
 namespace tenax::state {
 
 // Raised by a format that cannot read what it finds; nothing of the value is applied.
-class EStateValue : public Exception {
+class TENAX_STATE_EXPORT EStateValue : public Exception {
  public:
   using Exception::Exception;
 };
 
-class TValueFormat {
+class TENAX_STATE_EXPORT TValueFormat {
  public:
   virtual ~TValueFormat() = default;
   virtual void Write(TIniFile& Ini, const std::string& Section, const std::string& Key,
@@ -44,7 +45,7 @@ class TValueFormat {
                                           const std::string& Key) const = 0;
 };
 
-class TProfileFormat final : public TValueFormat {
+class TENAX_STATE_EXPORT TProfileFormat final : public TValueFormat {
  public:
   void Write(TIniFile& Ini, const std::string& Section, const std::string& Key,
              std::string_view Value) const override;
@@ -52,7 +53,7 @@ class TProfileFormat final : public TValueFormat {
                                   const std::string& Key) const override;
 };
 
-class TExactFormat final : public TValueFormat {
+class TENAX_STATE_EXPORT TExactFormat final : public TValueFormat {
  public:
   static constexpr std::size_t PieceBytes = 1000;
   void Write(TIniFile& Ini, const std::string& Section, const std::string& Key,
@@ -61,19 +62,19 @@ class TExactFormat final : public TValueFormat {
                                   const std::string& Key) const override;
 };
 
-const TProfileFormat& ProfileFormat();
-const TExactFormat& ExactFormat();
+TENAX_STATE_EXPORT const TProfileFormat& ProfileFormat();
+TENAX_STATE_EXPORT const TExactFormat& ExactFormat();
 
 // The exact format's escaping of one value, and its inverse (EStateValue for a bad escape).
-std::string Escape(std::string_view Value);
-std::string Unescape(std::string_view Written);
+TENAX_STATE_EXPORT std::string Escape(std::string_view Value);
+TENAX_STATE_EXPORT std::string Unescape(std::string_view Written);
 
 // --- keys ---
 
 // A check box's state as a word; words are compared exactly, anything else is no state.
 enum class TCheckWord { Unchecked, Checked, Grayed };
-const char* CheckWord(TCheckWord State);
-std::optional<TCheckWord> CheckWordFrom(std::string_view Word);
+TENAX_STATE_EXPORT const char* CheckWord(TCheckWord State);
+TENAX_STATE_EXPORT std::optional<TCheckWord> CheckWordFrom(std::string_view Word);
 
 inline constexpr const char* TextKey = "TEXT";
 inline constexpr const char* ItemIndexKey = "ITEMINDEX";
@@ -87,45 +88,48 @@ inline constexpr const char* RowCountKey = "ROWCOUNT";
 inline constexpr const char* SaveFileKey = "SAVEFILE";
 
 // LINE<n> and NAMELINE<n> of a list of lines, n from 1.
-std::string LineKey(int N);
-std::string NameLineKey(int N);
+TENAX_STATE_EXPORT std::string LineKey(int N);
+TENAX_STATE_EXPORT std::string NameLineKey(int N);
 // The check state of item I of a list, from 0.
-std::string ItemStateKey(int I);
+TENAX_STATE_EXPORT std::string ItemStateKey(int I);
 // The k-th selected item of a list, k from 1.
-std::string SelectedKey(int K);
+TENAX_STATE_EXPORT std::string SelectedKey(int K);
 // The cell at column Col and row Row (both from 0): CELL<Col+1>,<Row+1>.
-std::string CellKey(int Col, int Row);
+TENAX_STATE_EXPORT std::string CellKey(int Col, int Row);
 
 // --- lines (a memo's, a plain text's) ---
 
 // COUNT, then LINE<n> for every line and, with NameLines, NAMELINE<n> (the line up to its first
 // "=", empty without one) after each.
-void WriteLines(TIniFile& Ini, const std::string& Section, const std::vector<std::string>& Lines,
-                const TValueFormat& Format, bool NameLines);
+TENAX_STATE_EXPORT void WriteLines(TIniFile& Ini, const std::string& Section,
+                                   const std::vector<std::string>& Lines,
+                                   const TValueFormat& Format, bool NameLines);
 // The same for Count lines that Line gives one by one, in order from 0: a caller holding one
 // large text hands out its lines without a copy of each.
-void WriteLines(TIniFile& Ini, const std::string& Section, int Count,
-                const std::function<std::string_view(int Index)>& Line, const TValueFormat& Format,
-                bool NameLines);
+TENAX_STATE_EXPORT void WriteLines(TIniFile& Ini, const std::string& Section, int Count,
+                                   const std::function<std::string_view(int Index)>& Line,
+                                   const TValueFormat& Format, bool NameLines);
 struct TReadLines {
   std::vector<std::string> Lines;
   // COUNT was beyond what any file holds: Lines are those present, and the caller fails.
   bool DamagedCount = false;
   int Count = 0;
 };
-TReadLines ReadLines(TIniFile& Ini, const std::string& Section, const TValueFormat& Format);
+TENAX_STATE_EXPORT TReadLines ReadLines(TIniFile& Ini, const std::string& Section,
+                                        const TValueFormat& Format);
 // A count of lines or items above what any file the accessor reads can hold.
-bool DamagedCount(int Count);
+TENAX_STATE_EXPORT bool DamagedCount(int Count);
 
 // --- grid cells ---
 
 // COLCOUNT, ROWCOUNT, then CELL<c>,<r> column by column.
-void WriteCells(TIniFile& Ini, const std::string& Section, int Cols, int Rows,
-                const std::function<std::string(int Col, int Row)>& Cell,
-                const TValueFormat& Format);
+TENAX_STATE_EXPORT void WriteCells(TIniFile& Ini, const std::string& Section, int Cols, int Rows,
+                                   const std::function<std::string(int Col, int Row)>& Cell,
+                                   const TValueFormat& Format);
 // Every cell of a Cols x Rows grid, column by column; a missing cell reads as "".
-void ReadCells(TIniFile& Ini, const std::string& Section, int Cols, int Rows,
-               const std::function<void(int Col, int Row, std::string Text)>& Cell,
-               const TValueFormat& Format);
+TENAX_STATE_EXPORT void ReadCells(
+    TIniFile& Ini, const std::string& Section, int Cols, int Rows,
+    const std::function<void(int Col, int Row, std::string Text)>& Cell,
+    const TValueFormat& Format);
 
 }  // namespace tenax::state

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "tenax/tenaxstate_export.h"
+
 namespace tenax::state {
 
 // The key beside TEXT.
@@ -27,14 +29,16 @@ struct TDateTimeParts {
 };
 
 // Nothing for a number that is not finite.
-std::optional<std::string> NumberValueText(double Value);
+TENAX_STATE_EXPORT std::optional<std::string> NumberValueText(double Value);
 // Nothing for a text that is not that form exactly (a comma, a blank, "inf", a leading "+").
-std::optional<double> NumberFromValueText(std::string_view Text);
+TENAX_STATE_EXPORT std::optional<double> NumberFromValueText(std::string_view Text);
 
 // Kind is Date, Time or DateTime; nothing for parts outside the ranges above.
-std::optional<std::string> DateTimeValueText(TValueKind Kind, const TDateTimeParts& Parts);
+TENAX_STATE_EXPORT std::optional<std::string> DateTimeValueText(TValueKind Kind,
+                                                                const TDateTimeParts& Parts);
 // Nothing for a text that is not that form exactly, or names no day or time (a 30th of February,
 // 24:00).
-std::optional<TDateTimeParts> DateTimeFromValueText(TValueKind Kind, std::string_view Text);
+TENAX_STATE_EXPORT std::optional<TDateTimeParts> DateTimeFromValueText(TValueKind Kind,
+                                                                       std::string_view Text);
 
 }  // namespace tenax::state

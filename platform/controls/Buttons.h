@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tenax/platform/controls/StdCtrls.h"
+#include "tenax/tenaxplatform_export.h"
 
 /// What a bitmap button is for: its caption, picture, modal result and keys.
 enum class TBitBtnKind : std::uint8_t {
@@ -17,7 +18,7 @@ using enum TButtonGlyph;
 
 /// A button with a picture. A kind other than bkCustom also sets the caption (when empty),
 /// the picture, the modal result and whether Enter or Esc presses it.
-class TBitBtn : public TButton {
+class TENAX_PLATFORM_EXPORT TBitBtn : public TButton {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TBitBtn(TComponent* AOwner) : TButton(AOwner) {}
@@ -39,7 +40,7 @@ class TBitBtn : public TButton {
 
 /// A flat button that can stay down. Buttons with the same non-zero GroupIndex on one parent
 /// exclude each other; with GroupIndex 0 a button never stays down.
-class TSpeedButton : public TGraphicControl {
+class TENAX_PLATFORM_EXPORT TSpeedButton : public TGraphicControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TSpeedButton(TComponent* AOwner);

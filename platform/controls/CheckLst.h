@@ -2,9 +2,10 @@
 /// \file
 /// List boxes whose items carry check marks.
 #include "tenax/platform/controls/StdCtrls.h"
+#include "tenax/tenaxplatform_export.h"
 
 /// A list box whose items carry check marks.
-class TCheckListBox : public TCustomListBox {
+class TENAX_PLATFORM_EXPORT TCheckListBox : public TCustomListBox {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCheckListBox(TComponent* AOwner);

@@ -5,11 +5,12 @@
 #include <memory>
 
 #include "tenax/platform/controls/StdCtrls.h"
+#include "tenax/tenaxplatform_export.h"
 
 class TPageControl;
 
 /// One page of a page control. It is visible exactly when it is the active page.
-class TTabSheet : public TWinControl {
+class TENAX_PLATFORM_EXPORT TTabSheet : public TWinControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TTabSheet(TComponent* AOwner);
@@ -31,7 +32,7 @@ class TTabSheet : public TWinControl {
 };
 
 /// Pages with tabs; its child tab sheets are its pages.
-class TPageControl : public TWinControl {
+class TENAX_PLATFORM_EXPORT TPageControl : public TWinControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TPageControl(TComponent* AOwner);
@@ -68,7 +69,7 @@ enum class TTickStyle : std::uint8_t { tsNone, tsAuto, tsManual };
 using enum TTickStyle;
 
 /// A track bar: a slider that sets a position.
-class TTrackBar : public TWinControl {
+class TENAX_PLATFORM_EXPORT TTrackBar : public TWinControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TTrackBar(TComponent* AOwner);
@@ -116,7 +117,7 @@ class TTrackBar : public TWinControl {
 
 /// Up and down arrows that step a position; with an associated control, the position is the
 /// number in that control's text, and the arrows write it there.
-class TUpDown : public TWinControl {
+class TENAX_PLATFORM_EXPORT TUpDown : public TWinControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TUpDown(TComponent* AOwner);
@@ -151,7 +152,7 @@ class TUpDown : public TWinControl {
   ///@}
 
  private:
-  struct TAssociateRef;
+  struct TENAX_PLATFORM_NO_EXPORT TAssociateRef;
   void Step(int Direction);
   void UpdateAssociate();
   int FMin = 0;
@@ -163,7 +164,7 @@ class TUpDown : public TWinControl {
 };
 
 /// The attributes of a rich edit's selected text; assigning a font applies it to the selection.
-class TTextAttributes : public TPersistent {
+class TENAX_PLATFORM_EXPORT TTextAttributes : public TPersistent {
  public:
   /// The attributes of Owner's selection.
   explicit TTextAttributes(class TCustomRichEdit& Owner) : FOwner(Owner) {}
@@ -177,7 +178,7 @@ class TTextAttributes : public TPersistent {
 
 /// A multi-line editor of formatted text. Its Lines save to and load from Rich Text Format
 /// files, or plain text files when PlainText is set.
-class TCustomRichEdit : public TCustomMemo {
+class TENAX_PLATFORM_EXPORT TCustomRichEdit : public TCustomMemo {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomRichEdit(TComponent* AOwner);
@@ -213,7 +214,7 @@ class TCustomRichEdit : public TCustomMemo {
 };
 
 /// The TCustomRichEdit as forms declare it.
-class TRichEdit : public TCustomRichEdit {
+class TENAX_PLATFORM_EXPORT TRichEdit : public TCustomRichEdit {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TRichEdit(TComponent* AOwner) : TCustomRichEdit(AOwner) {}

@@ -10,6 +10,7 @@
 
 #include "tenax/platform/core/Classes.h"
 #include "tenax/platform/graphics/Graphics.h"
+#include "tenax/tenaxplatform_export.h"
 
 class QWidget;
 class QEvent;
@@ -25,7 +26,7 @@ using TShiftState = unsigned;  ///< bits of TShiftStateFlag
 using TKeyEvent = std::function<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
 
 /// A component that shows on screen, with a parent, a text, bounds, a colour and a font.
-class TControl : public TComponent {
+class TENAX_PLATFORM_EXPORT TControl : public TComponent {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TControl(TComponent* AOwner);
@@ -140,14 +141,14 @@ class TControl : public TComponent {
 };
 
 /// A control without a window of its own: it cannot take the focus (labels, speed buttons).
-class TGraphicControl : public TControl {
+class TENAX_PLATFORM_EXPORT TGraphicControl : public TControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
 };
 
 /// A control with a window of its own: it can take the focus and hold child controls.
-class TWinControl : public TControl {
+class TENAX_PLATFORM_EXPORT TWinControl : public TControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TWinControl(TComponent* AOwner);
@@ -215,11 +216,11 @@ class TWinControl : public TControl {
 };
 
 /// A windowed control that draws itself (panels, group boxes, grids).
-class TCustomControl : public TWinControl {
+class TENAX_PLATFORM_EXPORT TCustomControl : public TWinControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
 };
 
 /// The form that holds Control, or null.
-TCustomForm* GetParentForm(const TControl* Control);
+TENAX_PLATFORM_EXPORT TCustomForm* GetParentForm(const TControl* Control);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tenax/platform/controls/Forms.h"
+#include "tenax/tenaxplatform_export.h"
 
 /// The kind of a message box, shown by its icon.
 enum class TMsgDlgType : std::uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -21,13 +22,13 @@ using enum TMsgDlgBtn;
 using TMsgDlgButtons = std::vector<TMsgDlgBtn>;
 
 /// Shows a message box with the given buttons and returns the result of the one pressed.
-TModalResult MessageDlg(const std::string& Msg, TMsgDlgType DlgType, const TMsgDlgButtons& Buttons,
-                        int HelpCtx = 0);
+TENAX_PLATFORM_EXPORT TModalResult MessageDlg(const std::string& Msg, TMsgDlgType DlgType,
+                                              const TMsgDlgButtons& Buttons, int HelpCtx = 0);
 /// An information message with an OK button.
-void ShowMessage(const std::string& Msg);
+TENAX_PLATFORM_EXPORT void ShowMessage(const std::string& Msg);
 
 /// A dialog run by Execute: the colour and the font dialogs.
-class TCommonDialog : public TComponent {
+class TENAX_PLATFORM_EXPORT TCommonDialog : public TComponent {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCommonDialog(TComponent* AOwner) : TComponent(AOwner) {}
@@ -40,7 +41,7 @@ class TCommonDialog : public TComponent {
 };
 
 /// The colour dialog.
-class TColorDialog : public TCommonDialog {
+class TENAX_PLATFORM_EXPORT TColorDialog : public TCommonDialog {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TColorDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
@@ -68,7 +69,7 @@ enum class TFontDialogDevice : std::uint8_t { fdScreen, fdPrinter, fdBoth };
 using enum TFontDialogDevice;
 
 /// The font dialog.
-class TFontDialog : public TCommonDialog {
+class TENAX_PLATFORM_EXPORT TFontDialog : public TCommonDialog {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TFontDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
@@ -108,7 +109,7 @@ class TFontDialog : public TCommonDialog {
 
 /// Answers modal windows in place of a person. While one is installed, message boxes, ShowModal
 /// and dialog Execute calls go to it instead of opening real modal windows.
-class TModalResponder {
+class TENAX_PLATFORM_EXPORT TModalResponder {
  public:
   virtual ~TModalResponder() = default;
   /// Answers a message box: the result of the button pressed.
@@ -122,13 +123,13 @@ class TModalResponder {
 };
 
 /// The installed responder, or null when modal windows are real.
-TModalResponder* ModalResponder();
+TENAX_PLATFORM_EXPORT TModalResponder* ModalResponder();
 /// Installs Responder; null goes back to real modal windows.
-void SetModalResponder(TModalResponder* Responder);
+TENAX_PLATFORM_EXPORT void SetModalResponder(TModalResponder* Responder);
 
 /// A responder that records every message and runs the given scripts. It installs itself for
 /// its lifetime and puts back the responder it found.
-class TScriptedResponder : public TModalResponder {
+class TENAX_PLATFORM_EXPORT TScriptedResponder : public TModalResponder {
  public:
   /// A message box as the responder saw it.
   struct TShownMessage {

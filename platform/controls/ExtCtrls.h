@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "tenax/platform/controls/StdCtrls.h"
+#include "tenax/tenaxplatform_export.h"
 
 /// The style of a panel's bevel.
 enum class TPanelBevel : std::uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 using enum TPanelBevel;
 
 /// A panel: a container with a caption and bevels.
-class TCustomPanel : public TCustomControl {
+class TENAX_PLATFORM_EXPORT TCustomPanel : public TCustomControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomPanel(TComponent* AOwner);
@@ -46,7 +47,7 @@ class TCustomPanel : public TCustomControl {
 };
 
 /// The TCustomPanel as forms declare it.
-class TPanel : public TCustomPanel {
+class TENAX_PLATFORM_EXPORT TPanel : public TCustomPanel {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TPanel(TComponent* AOwner) : TCustomPanel(AOwner) {}
@@ -54,7 +55,7 @@ class TPanel : public TCustomPanel {
 
 /// A group box of radio buttons made from its Items. The buttons are child controls without
 /// names, owned by the group; choosing one, by the user or by code, is reported as a click.
-class TCustomRadioGroup : public TCustomGroupBox {
+class TENAX_PLATFORM_EXPORT TCustomRadioGroup : public TCustomGroupBox {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomRadioGroup(TComponent* AOwner);
@@ -93,7 +94,7 @@ class TCustomRadioGroup : public TCustomGroupBox {
 };
 
 /// The TCustomRadioGroup as forms declare it.
-class TRadioGroup : public TCustomRadioGroup {
+class TENAX_PLATFORM_EXPORT TRadioGroup : public TCustomRadioGroup {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TRadioGroup(TComponent* AOwner) : TCustomRadioGroup(AOwner) {}

@@ -2,10 +2,11 @@
 /// \file
 /// Drive selection.
 #include "tenax/platform/controls/StdCtrls.h"
+#include "tenax/tenaxplatform_export.h"
 
 /// A drop-down list of the drives of the machine. A Linux machine has one tree of files, so the
 /// list offers the one drive "c", which stands for the root folder "/".
-class TDriveComboBox : public TCustomComboBox {
+class TENAX_PLATFORM_EXPORT TDriveComboBox : public TCustomComboBox {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TDriveComboBox(TComponent* AOwner);

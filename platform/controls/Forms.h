@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tenax/platform/controls/Controls.h"
+#include "tenax/tenaxplatform_export.h"
 
 class QEventLoop;
 
@@ -41,7 +42,7 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 /// A top-level window. OnShow runs before the window reaches the screen and OnHide before it
 /// leaves; minimising and restoring fire neither. Destroying a showing form hides it first.
 /// Width and Height are the window's outer size; controls are placed in its client area.
-class TCustomForm : public TWinControl {
+class TENAX_PLATFORM_EXPORT TCustomForm : public TWinControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomForm(TComponent* AOwner);
@@ -129,7 +130,7 @@ class TCustomForm : public TWinControl {
 };
 
 /// The TCustomForm as forms declare it.
-class TForm : public TCustomForm {
+class TENAX_PLATFORM_EXPORT TForm : public TCustomForm {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
@@ -139,7 +140,7 @@ class TForm : public TCustomForm {
 /// own event handlers are assigned before the reader starts; each component is constructed, then
 /// its stored properties are applied while it is in the reading state; Loaded runs for every
 /// component once the whole description has been read.
-class TFormReader {
+class TENAX_PLATFORM_EXPORT TFormReader {
  public:
   /// Starts reading the stored description of Root.
   explicit TFormReader(TComponent& Root);
@@ -184,7 +185,7 @@ class TFormReader {
 };
 
 /// The application object: creates forms, runs the message loop, shows unhandled exceptions.
-class TApplication : public TComponent {
+class TENAX_PLATFORM_EXPORT TApplication : public TComponent {
  public:
   /// Creates the Qt application object unless one exists already.
   TApplication(int& argc, char** argv);
@@ -233,8 +234,8 @@ class TApplication : public TComponent {
 };
 
 /// The application object, made by the program's main.
-extern TApplication* Application;
+TENAX_PLATFORM_EXPORT extern TApplication* Application;
 
 /// Ends the process at once with ExitCode, after the application's teardown has run
 /// (so that forms still showing are hidden, with their hide notifications).
-[[noreturn]] void Halt(int ExitCode = 0);
+[[noreturn]] TENAX_PLATFORM_EXPORT void Halt(int ExitCode = 0);

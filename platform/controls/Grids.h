@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tenax/platform/controls/Controls.h"
+#include "tenax/tenaxplatform_export.h"
 
 class QTableWidgetItem;
 
@@ -26,7 +27,7 @@ inline constexpr TGridOptions DefaultGridOptions =
 
 /// A grid of text cells. The first FixedRows rows and FixedCols columns are headings: shaded
 /// and not editable by the user, but cells like any other for code.
-class TStringGrid : public TCustomControl {
+class TENAX_PLATFORM_EXPORT TStringGrid : public TCustomControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TStringGrid(TComponent* AOwner);

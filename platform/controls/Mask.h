@@ -4,9 +4,10 @@
 #include <string>
 
 #include "tenax/platform/controls/StdCtrls.h"
+#include "tenax/tenaxplatform_export.h"
 
 /// An edit whose EditMask (the part before the first ";") restricts what can be typed.
-class TCustomMaskEdit : public TCustomEdit {
+class TENAX_PLATFORM_EXPORT TCustomMaskEdit : public TCustomEdit {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomMaskEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
@@ -21,7 +22,7 @@ class TCustomMaskEdit : public TCustomEdit {
 };
 
 /// The TCustomMaskEdit as forms declare it.
-class TMaskEdit : public TCustomMaskEdit {
+class TENAX_PLATFORM_EXPORT TMaskEdit : public TCustomMaskEdit {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TMaskEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) {}

@@ -7,9 +7,10 @@
 
 #include "tenax/platform/controls/Controls.h"
 #include "tenax/platform/controls/Forms.h"
+#include "tenax/tenaxplatform_export.h"
 
 /// A label: a caption that cannot take the focus.
-class TCustomLabel : public TGraphicControl {
+class TENAX_PLATFORM_EXPORT TCustomLabel : public TGraphicControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomLabel(TComponent* AOwner);
@@ -38,14 +39,14 @@ class TCustomLabel : public TGraphicControl {
 };
 
 /// The TCustomLabel as forms declare it.
-class TLabel : public TCustomLabel {
+class TENAX_PLATFORM_EXPORT TLabel : public TCustomLabel {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TLabel(TComponent* AOwner) : TCustomLabel(AOwner) {}
 };
 
 /// A single-line edit.
-class TCustomEdit : public TWinControl {
+class TENAX_PLATFORM_EXPORT TCustomEdit : public TWinControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomEdit(TComponent* AOwner);
@@ -81,14 +82,14 @@ class TCustomEdit : public TWinControl {
 };
 
 /// The TCustomEdit as forms declare it.
-class TEdit : public TCustomEdit {
+class TENAX_PLATFORM_EXPORT TEdit : public TCustomEdit {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 };
 
 /// A multi-line editor; its Lines are the lines of its text.
-class TCustomMemo : public TCustomEdit {
+class TENAX_PLATFORM_EXPORT TCustomMemo : public TCustomEdit {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomMemo(TComponent* AOwner);
@@ -120,14 +121,14 @@ class TCustomMemo : public TCustomEdit {
 };
 
 /// The TCustomMemo as forms declare it.
-class TMemo : public TCustomMemo {
+class TENAX_PLATFORM_EXPORT TMemo : public TCustomMemo {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TMemo(TComponent* AOwner) : TCustomMemo(AOwner) {}
 };
 
 /// The base of buttons, check boxes and radio buttons: a caption that can be clicked.
-class TButtonControl : public TWinControl {
+class TENAX_PLATFORM_EXPORT TButtonControl : public TWinControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {}
@@ -138,7 +139,7 @@ class TButtonControl : public TWinControl {
 };
 
 /// A push button.
-class TButton : public TButtonControl {
+class TENAX_PLATFORM_EXPORT TButton : public TButtonControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TButton(TComponent* AOwner);
@@ -170,7 +171,7 @@ enum class TCheckBoxState : std::uint8_t { cbUnchecked, cbChecked, cbGrayed };
 using enum TCheckBoxState;
 
 /// A check box; a change of its state, by the user or by code, is reported as a click.
-class TCustomCheckBox : public TButtonControl {
+class TENAX_PLATFORM_EXPORT TCustomCheckBox : public TButtonControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomCheckBox(TComponent* AOwner);
@@ -192,7 +193,7 @@ class TCustomCheckBox : public TButtonControl {
 };
 
 /// The TCustomCheckBox as forms declare it.
-class TCheckBox : public TCustomCheckBox {
+class TENAX_PLATFORM_EXPORT TCheckBox : public TCustomCheckBox {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner) {}
@@ -200,7 +201,7 @@ class TCheckBox : public TCustomCheckBox {
 
 /// A radio button; the buttons with one parent exclude each other. Becoming checked, by the user
 /// or by code, is reported as a click.
-class TRadioButton : public TButtonControl {
+class TENAX_PLATFORM_EXPORT TRadioButton : public TButtonControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TRadioButton(TComponent* AOwner);
@@ -216,7 +217,7 @@ enum class TComboBoxStyle : std::uint8_t { csDropDown, csSimple, csDropDownList 
 using enum TComboBoxStyle;
 
 /// A combo box: a choice from Items, with a text field for csDropDown and csSimple.
-class TCustomComboBox : public TWinControl {
+class TENAX_PLATFORM_EXPORT TCustomComboBox : public TWinControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomComboBox(TComponent* AOwner);
@@ -254,14 +255,14 @@ class TCustomComboBox : public TWinControl {
 };
 
 /// The TCustomComboBox as forms declare it.
-class TComboBox : public TCustomComboBox {
+class TENAX_PLATFORM_EXPORT TComboBox : public TCustomComboBox {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
 };
 
 /// A list box: a list of items, one or several selected.
-class TCustomListBox : public TWinControl {
+class TENAX_PLATFORM_EXPORT TCustomListBox : public TWinControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomListBox(TComponent* AOwner);
@@ -303,14 +304,14 @@ class TCustomListBox : public TWinControl {
 };
 
 /// The TCustomListBox as forms declare it.
-class TListBox : public TCustomListBox {
+class TENAX_PLATFORM_EXPORT TListBox : public TCustomListBox {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
 };
 
 /// A group box: a container with a frame and a caption.
-class TCustomGroupBox : public TCustomControl {
+class TENAX_PLATFORM_EXPORT TCustomGroupBox : public TCustomControl {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TCustomGroupBox(TComponent* AOwner);
@@ -321,7 +322,7 @@ class TCustomGroupBox : public TCustomControl {
 };
 
 /// The TCustomGroupBox as forms declare it.
-class TGroupBox : public TCustomGroupBox {
+class TENAX_PLATFORM_EXPORT TGroupBox : public TCustomGroupBox {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TGroupBox(TComponent* AOwner) : TCustomGroupBox(AOwner) {}

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "tenax/platform/core/Exceptions.h"
+#include "tenax/tenaxplatform_export.h"
 
 /// The root of the class tree; objects are not copied.
-class TObject {
+class TENAX_PLATFORM_EXPORT TObject {
  public:
   TObject() = default;
   TObject(const TObject&) = delete;
@@ -22,7 +23,7 @@ class TObject {
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 /// An object whose value can be copied from another by Assign.
-class TPersistent : public TObject {
+class TENAX_PLATFORM_EXPORT TPersistent : public TObject {
  public:
   /// Copies the value of Source; the base class refuses every source.
   virtual void Assign(const TPersistent& Source);
@@ -53,7 +54,7 @@ class TComponentState {
 };
 
 /// A named object with an owner. The owner destroys what it owns, last created first.
-class TComponent : public TPersistent {
+class TENAX_PLATFORM_EXPORT TComponent : public TPersistent {
  public:
   /// Creates it, owned by AOwner, which destroys it.
   explicit TComponent(TComponent* AOwner);
@@ -105,7 +106,7 @@ class TComponent : public TPersistent {
 };
 
 /// An ordered list of strings; widget-backed lists derive from it.
-class TStrings : public TPersistent {
+class TENAX_PLATFORM_EXPORT TStrings : public TPersistent {
  public:
   /// The number of strings.
   virtual int Count() const = 0;
@@ -166,7 +167,7 @@ class TStrings : public TPersistent {
 };
 
 /// A string list that holds its strings itself.
-class TStringList : public TStrings {
+class TENAX_PLATFORM_EXPORT TStringList : public TStrings {
  public:
   TStringList() = default;
   /// A list holding Lines.
@@ -192,6 +193,6 @@ class TStringList : public TStrings {
 
 ///@{
 /// Reads and writes whole files; raise EFOpenError / EFCreateError naming the file.
-std::string ReadFileBytes(const std::string& FileName);
-void WriteFileBytes(const std::string& FileName, const std::string& Bytes);
+TENAX_PLATFORM_EXPORT std::string ReadFileBytes(const std::string& FileName);
+TENAX_PLATFORM_EXPORT void WriteFileBytes(const std::string& FileName, const std::string& Bytes);
 ///@}

@@ -5,9 +5,11 @@
 #include <exception>
 #include <string>
 
+#include "tenax/tenaxplatform_export.h"
+
 /// The base of every error the system raises: a message for a person to read, and the system's
 /// reason behind it when there is one ("No space left on device").
-class Exception : public std::exception {
+class TENAX_PLATFORM_EXPORT Exception : public std::exception {
  public:
   /// An error with the given message.
   explicit Exception(std::string message) : FMessage(std::move(message)) {}
@@ -32,30 +34,30 @@ class Exception : public std::exception {
 };
 
 /// The system's text for an errno value ("" for 0).
-std::string SystemErrorText(int error);
+TENAX_PLATFORM_EXPORT std::string SystemErrorText(int error);
 
 /// Text that cannot be converted to the requested type.
-class EConvertError : public Exception {
+class TENAX_PLATFORM_EXPORT EConvertError : public Exception {
   using Exception::Exception;
 };
 
 /// Floating-point value outside the range of the requested operation (Trunc of 1e20).
-class EInvalidOp : public Exception {
+class TENAX_PLATFORM_EXPORT EInvalidOp : public Exception {
   using Exception::Exception;
 };
 
 /// Index out of range in a string list.
-class EStringListError : public Exception {
+class TENAX_PLATFORM_EXPORT EStringListError : public Exception {
   using Exception::Exception;
 };
 
 /// An operation that the object's state does not allow.
-class EInvalidOperation : public Exception {
+class TENAX_PLATFORM_EXPORT EInvalidOperation : public Exception {
   using Exception::Exception;
 };
 
 /// A file that cannot be opened for reading: "Cannot open file %s".
-class EFOpenError : public Exception {
+class TENAX_PLATFORM_EXPORT EFOpenError : public Exception {
  public:
   /// The error for the file fileName, with the errno value behind it (0: none known).
   explicit EFOpenError(const std::string& fileName, int error = 0)
@@ -66,7 +68,7 @@ class EFOpenError : public Exception {
 };
 
 /// A file that cannot be created or written: "Cannot create file %s".
-class EFCreateError : public Exception {
+class TENAX_PLATFORM_EXPORT EFCreateError : public Exception {
  public:
   /// The error for the file fileName, with the errno value behind it (0: none known).
   explicit EFCreateError(const std::string& fileName, int error = 0)

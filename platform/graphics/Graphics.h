@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tenax/platform/core/Classes.h"
+#include "tenax/tenaxplatform_export.h"
 
 /// A colour: 0x00BBGGRR, or a system colour with the top bit set (0x80000000 + index),
 /// which is drawn with the matching colour of the current Qt palette.
@@ -64,7 +65,7 @@ inline constexpr TColor clInfoBk = SystemColor(24);
 ///@}
 
 /// The colour as 0x00BBGGRR, system colours resolved through the current palette.
-std::uint32_t ColorToRGB(TColor Color);
+TENAX_PLATFORM_EXPORT std::uint32_t ColorToRGB(TColor Color);
 
 /// The pitch of a font: fixed, variable or either.
 enum class TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
@@ -99,7 +100,7 @@ class TFontStyles {
 
 /// A font description. Height < 0 is the character height in pixels; Size is in points at
 /// PixelsPerInch. Every change runs OnChange, through which a control updates its widget.
-class TFont : public TPersistent {
+class TENAX_PLATFORM_EXPORT TFont : public TPersistent {
  public:
   /// The longest face name kept.
   static constexpr size_t MaxNameLength = 31;

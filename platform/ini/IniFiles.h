@@ -42,9 +42,10 @@
 
 #include "tenax/platform/core/Classes.h"
 #include "tenax/platform/core/Exceptions.h"
+#include "tenax/tenaxplatform_export.h"
 
 /// Raised by the INI accessor: "Unable to write to <FileName>", or a refused section or key name.
-class EIniFileException : public Exception {
+class TENAX_PLATFORM_EXPORT EIniFileException : public Exception {
  public:
   /// An error with its message and the system's reason ("No space left on device"), kept out
   /// of the message.
@@ -53,7 +54,7 @@ class EIniFileException : public Exception {
 };
 
 /// Raised by TIniFile::Open for a file that is there but too large to be read (see the limits).
-class EIniFileDamaged : public EIniFileException {
+class TENAX_PLATFORM_EXPORT EIniFileDamaged : public EIniFileException {
  public:
   /// The same constructor as EIniFileException.
   using EIniFileException::EIniFileException;
@@ -71,7 +72,7 @@ inline constexpr std::size_t MaxIniFileSections = 500000;
 
 /// The INI accessor: reads and writes one INI file (see the file's notes on when changes reach
 /// the disk).
-class TIniFile : public TObject {
+class TENAX_PLATFORM_EXPORT TIniFile : public TObject {
  public:
   /// Records the name; the file rule (ExpandIniFileName) is applied here, once. Touches no file.
   explicit TIniFile(const std::string& FileName);
@@ -160,7 +161,7 @@ class TIniFile : public TObject {
   void Discard();
 
  private:
-  struct TState;
+  struct TENAX_PLATFORM_NO_EXPORT TState;
   void Load();
   void CheckWrite();
   void Commit();
@@ -174,7 +175,7 @@ class TIniFile : public TObject {
 /// commit there replaces a file, nor removes the files that go with it (TIniFile::OnReplaced).
 /// For a reader that needs a file and the files it names just as one commit left them. Readers
 /// do not keep each other out; hold it briefly, since commits wait for it.
-class TIniReadLock {
+class TENAX_PLATFORM_EXPORT TIniReadLock {
  public:
   /// Waits at most WaitMs for commits under way in the folder of FileName (after the file-name
   /// rule; a symbolic link's target's folder, where commits lock).
@@ -187,25 +188,25 @@ class TIniReadLock {
   int Error() const { return FError; }
 
  private:
-  struct TState;
+  struct TENAX_PLATFORM_NO_EXPORT TState;
   std::unique_ptr<TState> F;
   int FError = 0;
 };
 
 /// The per-user folder for INI files named without a folder: $XDG_CONFIG_HOME/tenax/ (when that
 /// is an absolute path), else ~/.config/tenax/; always ending in "/". Made at the first write.
-std::string GetWindowsDirectory();
+TENAX_PLATFORM_EXPORT std::string GetWindowsDirectory();
 /// Redirects GetWindowsDirectory (tests); "" restores the default. A "/" is appended if missing.
-void SetWindowsDirectory(const std::string& Dir);
+TENAX_PLATFORM_EXPORT void SetWindowsDirectory(const std::string& Dir);
 /// The file-name rule: an absolute path is used as given; any other name, a relative path
 /// included, is taken in GetWindowsDirectory(), never in the current folder (which depends on how
 /// the application was started).
-std::string ExpandIniFileName(const std::string& FileName);
+TENAX_PLATFORM_EXPORT std::string ExpandIniFileName(const std::string& FileName);
 /// Deletes the file the rule names; false when it could not (a missing file included).
-bool DeleteIniFile(const std::string& FileName);
+TENAX_PLATFORM_EXPORT bool DeleteIniFile(const std::string& FileName);
 
 /// Receives a commit error that a destructor could not raise. Returns the previous handler; an
 /// empty handler restores the default, which writes the message and its reason to stderr.
 using TIniErrorHandler = std::function<void(const EIniFileException& E)>;
 /// Installs Handler for commit errors; returns the previous one.
-TIniErrorHandler SetIniCommitErrorHandler(TIniErrorHandler Handler);
+TENAX_PLATFORM_EXPORT TIniErrorHandler SetIniCommitErrorHandler(TIniErrorHandler Handler);

@@ -1,10 +1,15 @@
 #pragma once
 // Rich Text Format for the rich-edit control's Qt document: a writer of RTF 1.x and a reader of
 // what common word processors write.
+//
+// Internal to the project, not installed: exported only because the Qt face (libtenaxqt) calls
+// it across the library boundary. Users must not rely on it.
 #include <QTextDocument>
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "tenax/tenaxplatform_export.h"
 
 namespace richtext {
 
@@ -21,23 +26,23 @@ inline constexpr std::size_t MaxFonts = 16384;
 inline constexpr std::size_t MaxColors = 16384;
 
 // A complete RTF 1.x document (code page header, font table, colour table) for the document.
-std::string WriteRtf(const QTextDocument& Document);
+TENAX_PLATFORM_EXPORT std::string WriteRtf(const QTextDocument& Document);
 
 // Replaces the document's contents with the RTF text. Raises Exception (core/Exceptions.h) with a
 // clear message when the text is refused (not RTF, limits exceeded); the document is then left as
 // it was. Truncated input is read as far as it goes.
-void ReadRtf(std::string_view Rtf, QTextDocument& Document);
+TENAX_PLATFORM_EXPORT void ReadRtf(std::string_view Rtf, QTextDocument& Document);
 
 // True when the bytes start with "{\rtf".
-bool LooksLikeRtf(std::string_view Bytes);
+TENAX_PLATFORM_EXPORT bool LooksLikeRtf(std::string_view Bytes);
 
 // A side file holds state as a state file does and is replaced as atomically: written to a
 // temporary file in its folder, named after the process, and renamed over it, so a process
 // killed while saving leaves the old contents or the new, never a part. It takes no folder lock:
 // a folder that another process holds does not hold up a save. Raises EFCreateError.
-void WriteSideFile(const std::string& FileName, const std::string& Bytes);
+TENAX_PLATFORM_EXPORT void WriteSideFile(const std::string& FileName, const std::string& Bytes);
 // The bytes of a side file; a file larger than MaxRtfBytes is refused (Exception) before it is
 // read into memory, and anything but a readable regular file raises EFOpenError.
-std::string ReadSideFile(const std::string& FileName);
+TENAX_PLATFORM_EXPORT std::string ReadSideFile(const std::string& FileName);
 
 }  // namespace richtext

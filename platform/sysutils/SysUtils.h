@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tenax/platform/core/Exceptions.h"
+#include "tenax/tenaxplatform_export.h"
 
 /// A point in time: whole days since 1899-12-30, plus the time of day as a fraction. Before
 /// that day the integral part is negative and the fraction still counts forward from midnight
@@ -24,7 +25,7 @@ using enum TDateOrder;
 /// n, nn (or m, mm after an hour), s, ss, z, zzz, ampm, am/pm, a/p (time); "/" stands for
 /// DateSeparator and ":" for TimeSeparator; text in quotes is copied as it is. The date order
 /// that StrToDate reads by is the order of the first d, m and y in ShortDateFormat.
-struct TFormatSettings {
+struct TENAX_PLATFORM_EXPORT TFormatSettings {
   /// The decimal separator.
   std::string DecimalSeparator = ".";
   /// The separator between groups of three digits.
@@ -71,58 +72,58 @@ struct TLocaleInfo {
 };
 
 /// The settings the raw locale data give.
-TFormatSettings FormatSettingsFromLocaleInfo(const TLocaleInfo& Info);
+TENAX_PLATFORM_EXPORT TFormatSettings FormatSettingsFromLocaleInfo(const TLocaleInfo& Info);
 
 /// The settings every conversion below uses. Filled with the "C" locale's values until
 /// GetFormatSettings runs; code and tests may assign to it directly.
-extern TFormatSettings FormatSettings;
+TENAX_PLATFORM_EXPORT extern TFormatSettings FormatSettings;
 
 /// Reads the user's locale into FormatSettings. The application calls it once at start.
-void GetFormatSettings();
+TENAX_PLATFORM_EXPORT void GetFormatSettings();
 
 /// Text to a 32-bit integer: leading blanks, an optional sign, decimal digits, nothing after.
 /// Raises EConvertError "'<text>' is not a valid integer value" otherwise or on overflow.
-std::int32_t StrToInt(const std::string& S);
+TENAX_PLATFORM_EXPORT std::int32_t StrToInt(const std::string& S);
 
 /// Text to a floating-point value: blanks around it, an optional sign, digits with at most one
 /// DecimalSeparator (a lone separator counts as 0), then an optional exponent: "E" or "e", an
 /// optional sign and digits, which may be absent. No digit grouping. Raises EConvertError
 /// "'<text>' is not a valid floating point value" otherwise or when the value overflows.
-double StrToFloat(const std::string& S);
+TENAX_PLATFORM_EXPORT double StrToFloat(const std::string& S);
 
 /// A date by the order of ShortDateFormat with DateSeparator between the numbers: three numbers,
 /// or two (day and month, in the order the format gives them) meaning the current year. A year
 /// of one or two digits is the one within 50 years of the current year (the current year - 50
 /// up to the current year + 49). Blanks may stand around the numbers; one DateSeparator may
 /// follow a full date. Raises EConvertError "'<text>' is not a valid date".
-TDateTime StrToDate(const std::string& S);
+TENAX_PLATFORM_EXPORT TDateTime StrToDate(const std::string& S);
 
 /// A time: hours, then optionally TimeSeparator and minutes, TimeSeparator and seconds,
 /// DecimalSeparator and a fraction of a second; a morning or afternoon designator (TimeAMString
 /// or TimePMString, or "AM" or "PM", any letter case) may come before or after, and makes the
 /// hour a 12-hour one (1 to 12). Raises EConvertError "'<text>' is not a valid time".
-TDateTime StrToTime(const std::string& S);
+TENAX_PLATFORM_EXPORT TDateTime StrToTime(const std::string& S);
 
 /// A date, or a date followed by blanks and a time, or a time alone (on 1899-12-30).
 /// Raises EConvertError "'<text>' is not a valid date and time".
-TDateTime StrToDateTime(const std::string& S);
+TENAX_PLATFORM_EXPORT TDateTime StrToDateTime(const std::string& S);
 
 /// The integral part, toward zero. Raises EInvalidOp when the value is not a number or lies
 /// outside the 64-bit range.
-std::int64_t Trunc(double X);
+TENAX_PLATFORM_EXPORT std::int64_t Trunc(double X);
 
 /// The text with the letters A to Z lowered; every other byte kept.
-std::string LowerCase(const std::string& S);
+TENAX_PLATFORM_EXPORT std::string LowerCase(const std::string& S);
 
 /// The UTF-8 text in Unicode normal form C ("o" and a combining diaeresis become "ö"), the form
 /// names are stored and compared in. Bytes that are not UTF-8 are returned as they are.
-std::string NormalizedNFC(const std::string& S);
+TENAX_PLATFORM_EXPORT std::string NormalizedNFC(const std::string& S);
 /// What two names share when they differ only in Unicode normal form or case ("Zoë", "ZOË" and
 /// "Zoe" with a combining diaeresis): NFC, folded case. Bytes that are not UTF-8 fold A to Z alone.
-std::string NameKey(const std::string& S);
+TENAX_PLATFORM_EXPORT std::string NameKey(const std::string& S);
 
 /// The value in decimal, with a leading "-" when negative.
-std::string IntToStr(std::int64_t Value);
+TENAX_PLATFORM_EXPORT std::string IntToStr(std::int64_t Value);
 
 /// The forms of FloatToStrF.
 enum class TFloatFormat : std::uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
@@ -138,24 +139,25 @@ using enum TFloatFormat;
 /// - ffGeneral: the shortest of fixed and exponent forms, without trailing zeros; the exponent
 ///   form when there are more than Precision integral digits or the value is below 0.00001.
 /// Not-a-number and infinities give "NAN", "INF" and "-INF".
-std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits);
+TENAX_PLATFORM_EXPORT std::string FloatToStrF(double Value, TFloatFormat Format, int Precision,
+                                              int Digits);
 
 /// The date by ShortDateFormat, then, unless the time is midnight, a blank and the time by
 /// LongTimeFormat.
-std::string DateTimeToStr(TDateTime DateTime);
+TENAX_PLATFORM_EXPORT std::string DateTimeToStr(TDateTime DateTime);
 /// The date by ShortDateFormat.
-std::string DateToStr(TDateTime DateTime);
+TENAX_PLATFORM_EXPORT std::string DateToStr(TDateTime DateTime);
 /// The time by LongTimeFormat.
-std::string TimeToStr(TDateTime DateTime);
+TENAX_PLATFORM_EXPORT std::string TimeToStr(TDateTime DateTime);
 
 /// The current local date and time.
-TDateTime Now();
+TENAX_PLATFORM_EXPORT TDateTime Now();
 
 /// Raise EConvertError for days or times that do not exist.
-TDateTime EncodeDate(int Year, int Month, int Day);
+TENAX_PLATFORM_EXPORT TDateTime EncodeDate(int Year, int Month, int Day);
 /// The time of day from its parts; EConvertError for a time that does not exist.
-TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
+TENAX_PLATFORM_EXPORT TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
 /// The year, month and day of DateTime.
-void DecodeDate(TDateTime DateTime, int& Year, int& Month, int& Day);
+TENAX_PLATFORM_EXPORT void DecodeDate(TDateTime DateTime, int& Year, int& Month, int& Day);
 /// The hour, minute, second and millisecond of DateTime.
-void DecodeTime(TDateTime DateTime, int& Hour, int& Min, int& Sec, int& MSec);
+TENAX_PLATFORM_EXPORT void DecodeTime(TDateTime DateTime, int& Hour, int& Min, int& Sec, int& MSec);

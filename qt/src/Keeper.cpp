@@ -286,7 +286,7 @@ bool moveFile(const QString& from, const QString& to) {
 
 }  // namespace
 
-struct Keeper::Impl : QObject {
+struct TENAX_QT_NO_EXPORT Keeper::Impl : QObject {
   Keeper* q;
   QPointer<QWidget> window;
   QPointer<QWidget> closing;  // the window whose close saves

@@ -30,6 +30,8 @@
 #include <functional>
 #include <memory>
 
+#include "tenax/tenaxqt_export.h"
+
 class QWidget;
 
 namespace Tenax {
@@ -48,7 +50,7 @@ enum class NotKept {
   Refused,  ///< a keep() call that keeps nothing: no widget, an unusable key, another window
 };
 /// The reason in words.
-QString toString(NotKept Reason);
+TENAX_QT_EXPORT QString toString(NotKept Reason);
 
 /// A widget, or a value stored for one, that is not kept, and why.
 struct Diagnostic {
@@ -70,7 +72,7 @@ struct Diagnostic {
 };
 /// The severity of a reason: Info for what loses nothing (UnknownKind, Excluded), Error for
 /// Failed, Warning for the rest.
-Diagnostic::Severity severityOf(NotKept reason);
+TENAX_QT_EXPORT Diagnostic::Severity severityOf(NotKept reason);
 
 /// The options of a Keeper, given at construction.
 struct KeeperOptions {
@@ -121,7 +123,7 @@ struct KeeperOptions {
 /// saves when the dialog finishes (see KeeperOptions::dialogValues) and restores each time it is
 /// shown again. Every keeper of one master file shares its users: a switch in one saves and
 /// restores in all of them.
-class Keeper : public QObject {
+class TENAX_QT_EXPORT Keeper : public QObject {
   Q_OBJECT
 
  public:

@@ -5,6 +5,8 @@
 /// Keeper::selectUser() runs it and switches to the user chosen on OK.
 #include <QDialog>
 
+#include "tenax/tenaxqt_export.h"
+
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
@@ -16,7 +18,7 @@ namespace Tenax {
 class Keeper;
 
 /// The user selection dialog of a Keeper.
-class UserDialog : public QDialog {
+class TENAX_QT_EXPORT UserDialog : public QDialog {
  public:
   /// A dialog over keeper's users, the current one chosen.
   explicit UserDialog(Keeper& keeper, QWidget* parent = nullptr);

@@ -9,12 +9,14 @@
 #include <QStringList>
 #include <memory>
 
+#include "tenax/tenaxqt_export.h"
+
 namespace Tenax {
 
 class Keeper;
 
 /// A frame that keeps the state of the widgets placed on it, per user, across runs.
-class StatePanel : public QFrame {
+class TENAX_QT_EXPORT StatePanel : public QFrame {
   Q_OBJECT
   Q_PROPERTY(QString stateFileName READ stateFileName WRITE setStateFileName)
   Q_PROPERTY(QString masterFileName READ masterFileName WRITE setMasterFileName)

@@ -9,13 +9,15 @@
 #include <QPalette>
 #include <QString>
 
+#include "tenax/tenaxqt_export.h"
+
 class QDateTime;
 class QTimer;
 
 namespace Tenax {
 
 /// A line edit restricted to one value type: the Qt widget of the typed edit field.
-class TypedLineEdit : public QLineEdit {
+class TENAX_QT_EXPORT TypedLineEdit : public QLineEdit {
   Q_OBJECT
   Q_PROPERTY(ValueType valueType READ valueType WRITE setValueType)
   Q_PROPERTY(QString displayValues READ displayValues WRITE setDisplayValues)
