@@ -51,6 +51,30 @@ file(WRITE ${PROJECT_BINARY_DIR}/debian-runtime/shlibs "${_shlibs}")
 file(WRITE ${PROJECT_BINARY_DIR}/debian-runtime/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
   ${PROJECT_BINARY_DIR}/debian-runtime/shlibs ${PROJECT_BINARY_DIR}/debian-runtime/triggers)
+# The symbols file lists every symbol the libraries export with the version that brought it, so
+# that a program depends on the version whose symbols it uses, and so that an ABI change is a
+# decision: the package test fails when the libraries export a symbol more or less than it lists,
+# and scripts/update-symbols rewrites it after an intended change. Its names are mangled as GCC
+# mangles them on 64-bit Linux (amd64, arm64, ...; size_t is unsigned long); a 32-bit
+# architecture mangles some differently and ships the shlibs file alone.
+set(TENAX_SYMBOLS_FILE ${PROJECT_SOURCE_DIR}/cmake/debian/libtenax.symbols)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TENAX_SYMBOLS_FILE})
+  file(STRINGS ${TENAX_SYMBOLS_FILE} _lines)
+  set(_symbols "")
+  foreach(_line IN LISTS _lines)
+    if(NOT _line MATCHES "^#")
+      string(APPEND _symbols "${_line}\n")
+    endif()
+  endforeach()
+  string(REPLACE "@TENAX_SOVERSION@" "${TENAX_SOVERSION}" _symbols "${_symbols}")
+  string(REPLACE "@TENAX_LIBRARY_PACKAGE@" "${TENAX_LIBRARY_PACKAGE}" _symbols "${_symbols}")
+  file(WRITE ${PROJECT_BINARY_DIR}/debian-runtime/symbols "${_symbols}")
+  list(APPEND CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_BINARY_DIR}/debian-runtime/symbols)
+else()
+  file(REMOVE ${PROJECT_BINARY_DIR}/debian-runtime/symbols)
+endif()
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "keeps the state of Qt forms across runs, per user
 Tenax keeps the state of a window's controls across runs, per user, in INI
 files: what was typed, ticked and chosen, where the splitters and the window

@@ -69,6 +69,32 @@ for f in "usr/$plugin_dir/libtenaxdesigner.so" usr/bin/tenaxdemo \
   usr/share/applications/tenaxdemo.desktop usr/share/icons/hicolor/scalable/apps/tenaxdemo.svg; do
   [ -e "$root/$f" ] || fail "no /$f"
 done
+# The ABI. The libraries export what the symbols file the package ships lists, not a symbol more
+# or less: dpkg-gensymbols prints the difference (+ exported and not listed, - listed and gone),
+# and scripts/update-symbols rewrites the file after an intended change. Their internals stay
+# hidden (the few that the project's own libraries call across a library boundary are declared in
+# headers that are not installed); the Designer plugin exports only Qt's plugin entry points.
+sos=()
+for lib in tenaxplatform tenaxstate tenax tenaxqt; do sos+=("$root/usr/$libdir/lib$lib.so.$soversion"); done
+dpkg-deb -e "$libs" "$work/control"
+if [ "$(getconf LONG_BIT)" = 64 ]; then
+  [ -f "$work/control/symbols" ] || fail "libtenax$soversion ships no symbols file"
+  # dpkg-gensymbols counts a symbol as gone only when the version it checks is later than the
+  # one that brought it: it checks a later build of this version.
+  (cd "$work" && dpkg-gensymbols -c4 -p"libtenax$soversion" -v"$version+build" \
+    -I"$work/control/symbols" -O"$work/symbols" "${sos[@]/#/-e}") >"$work/gensymbols.log" 2>&1 || {
+    cat "$work/gensymbols.log" >&2
+    fail "the libraries' symbols differ from cmake/debian/libtenax.symbols (diff above);" \
+      "after an intended change of the ABI, run scripts/update-symbols"
+  }
+fi
+internal=$(nm -DC --defined-only "${sos[@]}" | grep -E 'Keeper::Impl|Tenax::detail|\(anonymous namespace\)') &&
+  fail "the libraries export internals: $internal"
+# (The linker's own marks of the data segment's end are in every shared object.)
+plugin_exports=$(nm -D --defined-only "$root/usr/$plugin_dir/libtenaxdesigner.so" | awk '{print $3}' |
+  grep -vxE 'qt_plugin_[a-z0-9_]+|__bss_start|_edata|_end') &&
+  fail "the Designer plugin exports more than its entry points: $plugin_exports"
+
 # Under /usr the libraries are on the loader's path: no binary carries a RUNPATH of its own.
 for f in usr/bin/tenaxdemo "usr/$plugin_dir/libtenaxdesigner.so" \
   "usr/$libdir"/lib{tenaxplatform,tenaxstate,tenax,tenaxqt}.so."$soversion"; do
