@@ -5,13 +5,14 @@
 # with find_package (a project on the component layer, and a Qt application whose main.cpp is
 # README's snippet as written) and with pkg-config (the component layer, and a Qt application on
 # the keeper). The Qt applications run twice and find back the value their first run kept.
-#   check-package.sh <build dir> <this folder> <libdir> <Designer plugin dir> <SOVERSION>
+#   check-package.sh <build dir> <this folder> <libdir> <Designer plugin dir> <SOVERSION> [<build type>]
 set -euo pipefail
 build=$1
 src=$2
 libdir=$3
 plugin_dir=$4
 soversion=$5
+config=${6:-}
 readme=$src/../../README.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -76,8 +77,16 @@ done
 # headers that are not installed); the Designer plugin exports only Qt's plugin entry points.
 sos=()
 for lib in tenaxplatform tenaxstate tenax tenaxqt; do sos+=("$root/usr/$libdir/lib$lib.so.$soversion"); done
+# The file describes the build that is shipped (RelWithDebInfo, -O2, as scripts/package makes it):
+# the vtables of classes whose virtual functions are all inline are weak symbols of the libraries
+# whose code keeps them, which depends on what the optimiser inlines, and a Debug build keeps
+# inline functions out of line besides.
 dpkg-deb -e "$libs" "$work/control"
-if [ "$(getconf LONG_BIT)" = 64 ]; then
+if [ "$(getconf LONG_BIT)" != 64 ]; then
+  echo "check-package: no symbols file on a $(getconf LONG_BIT)-bit architecture: the ABI is not compared"
+elif [ "$config" != RelWithDebInfo ]; then
+  echo "check-package: a ${config:-plain} build: the ABI is compared in RelWithDebInfo builds only"
+else
   [ -f "$work/control/symbols" ] || fail "libtenax$soversion ships no symbols file"
   # dpkg-gensymbols counts a symbol as gone only when the version it checks is later than the
   # one that brought it: it checks a later build of this version.
