@@ -265,30 +265,24 @@ bool LastingFailure(int Error) {
 }
 }  // namespace
 
-int TTenaxPanel::LockWaitLeft() const {
-  if (!FWaitUntil) return 2000;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      *FWaitUntil - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+tenax::state::TDeadline TTenaxPanel::Deadline() const {
+  return FDeadline ? *FDeadline : tenax::state::TDeadline();
 }
 
 bool TTenaxPanel::RestoreFromOneSave(const std::string& FileName,
                                      const std::function<bool()>& Once) {
   TWaitBudget budget(*this);
-  for (int attempt = 1;; ++attempt) {
-    FRestoreAgain = attempt < kRestoreAttempts;
-    std::optional<TIniReadLock> hold;
-    if (!FRestoreAgain) hold.emplace(FileName, LockWaitLeft());
-    try {
-      const bool result = Once();
-      FRestoreAgain = false;
-      return result;
-    } catch (const TStateReplaced&) {
-    } catch (...) {
-      FRestoreAgain = false;
-      throw;
-    }
-  }
+  // A restore nested in another (from a control's event) has attempts of its own.
+  struct TAttemptScope {
+    TTenaxPanel& Panel;
+    tenax::state::TRestoreAttempt* Outer = Panel.FAttempt;
+    ~TAttemptScope() { Panel.FAttempt = Outer; }
+  } scope{*this};
+  return tenax::state::RestoreFromOneSave(FileName, Deadline(),
+                                          [&](tenax::state::TRestoreAttempt& Attempt) {
+                                            FAttempt = &Attempt;
+                                            return Once();
+                                          });
 }
 
 bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
@@ -300,7 +294,7 @@ bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
     try {
       // Only a save of the state file (it has a Prepare) keeps its accessor between saves.
       FIniFile = Writing && Prepare ? SaveAccessor(FileName) : std::make_unique<TIniFile>(FileName);
-      FIniFile->SetLockWait(LockWaitLeft());
+      FIniFile->SetLockWait(Deadline().LeftMs());
       try {
         FIniFile->Open();
       } catch (const EIniFileDamaged& e) {
@@ -317,7 +311,7 @@ bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
       ++Errors;
       FIniOpened = false;
       // Retried while it may go away, within the operation's time for waiting.
-      if (Errors >= kOpenAttempts || LastingFailure(error) || LockWaitLeft() == 0) {
+      if (Errors >= kOpenAttempts || LastingFailure(error) || Deadline().LeftMs() == 0) {
         FErrorDetail = "Error Opening File: " + Failure(e);
         if (FRaiseExceptions) throw;
         return false;
@@ -354,7 +348,7 @@ std::unique_ptr<TIniFile> TTenaxPanel::SaveAccessor(const std::string& FileName)
 }
 
 void TTenaxPanel::DiscardIniFile() {
-  if (FSideFiles.Saving) FinishSideFiles(false);
+  FinishSave(false);
   if (!FIniFile) return;
   FIniFile->Discard();
   FIniFile.reset();
@@ -364,22 +358,22 @@ void TTenaxPanel::CloseIniFile(bool& Result, int& Errors) {
   if (!FIniFile) return;
   std::unique_ptr<TIniFile> ini = std::move(FIniFile);
   try {
-    ini->SetLockWait(LockWaitLeft());
-    PrepareSideFileCommit(*ini);
-    ini->UpdateFile();
+    if (FSave) {
+      FSave->Commit(*ini, Deadline());
+    } else {
+      ini->SetLockWait(Deadline().LeftMs());
+      ini->UpdateFile();
+    }
   } catch (const Exception& e) {
     // Reported here; the accessor must not retry behind the report when it goes.
     ini->Discard();
-    FinishSideFiles(false);
+    FinishSave(false);
     ControlFailed(e, Result, Errors);
     return;
   }
-  FinishSideFiles(true);
+  FinishSave(true);
   NoteDamagedCopy(*ini);
-  // Kept for the next save. Actions for this commit's side files must not run in the next one
-  // (a commit that found the bytes unchanged did not use them).
-  ini->OnReplaced(nullptr);
-  ini->OnMerge(nullptr);
+  // Kept for the next save.
   FSavedIniPath = ExpandIniFileName(ini->FileName());
   FSavedIni = std::move(ini);
 }

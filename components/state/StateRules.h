@@ -85,6 +85,12 @@ inline constexpr const char* SelCountKey = "SELCOUNT";
 inline constexpr const char* ColCountKey = "COLCOUNT";
 inline constexpr const char* RowCountKey = "ROWCOUNT";
 inline constexpr const char* SaveFileKey = "SAVEFILE";
+// A section that holds a save: every saved control's and the root's ("1").
+inline constexpr const char* SavedKey = "SAVED";
+// A record of a side file in use by a save: the process that claimed or replaced it, and which
+// file a removal means (its identity).
+inline constexpr const char* PidKey = "PID";
+inline constexpr const char* FileKey = "FILE";
 
 // LINE<n> and NAMELINE<n> of a list of lines, n from 1.
 std::string LineKey(int N);

@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QHash>
 #include <QHeaderView>
-#include <QLoggingCategory>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QScrollBar>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "Kinds.h"
+#include "Logging.h"
 
 namespace Tenax::detail {
 
@@ -149,8 +149,6 @@ void WatchView(QObject* o, QObject* ctx, const std::function<void()>& f) {
 // --- the state of any view with a model ---
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcItemViews, "tenax.keeper")
 
 constexpr const char* kKeyRoleProperty = "tenaxItemKeyRole";
 constexpr const char* kKeyColumnProperty = "tenaxItemKeyColumn";
@@ -469,7 +467,7 @@ class AwaitedState : public QObject {
     if (m_warn)
       m_warn(detail);
     else
-      qCWarning(lcItemViews).noquote() << m_view->objectName() << detail;
+      qCWarning(lcKeeper).noquote() << m_view->objectName() << detail;
   }
 
   // Looks for N's awaited children among the rows there are: at their rows first, then among

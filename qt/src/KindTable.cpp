@@ -82,10 +82,11 @@ const Kind kKinds[] = {
        Connect<QGroupBox>(o, c, &QGroupBox::toggled, f);
      }},
     {"TextEdit", &QTextEdit::staticMetaObject, &QTextBrowser::staticMetaObject, nullptr, true,
-     nullptr /* needs the save context: see SaveKept */, &ReadRichText,
+     &SaveRichText, &ReadRichText,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
        Connect<QTextEdit>(o, c, &QTextEdit::textChanged, f);
-     }},
+     },
+     true},
     {"PlainTextEdit", &QPlainTextEdit::staticMetaObject, nullptr, nullptr, true, &SavePlainText,
      &ReadPlainText,
      [](QObject* o, QObject* c, const std::function<void()>& f) {

@@ -22,7 +22,6 @@ class QHeaderView;
 
 namespace Tenax::detail {
 
-namespace st = tenax::state;
 using Apply = std::function<void()>;
 
 // --- reading and writing one section ---
@@ -31,6 +30,8 @@ struct Writer {
   TIniFile& ini;
   const std::string& s;
   int itemKeyRole = Qt::DisplayRole;  // the application's key role of items in item views
+  SaveJob* job = nullptr;             // the save: what is written with its commit (side files)
+  std::string_view path = {};         // the widget's path of names
   void text(const std::string& key, const QString& v) const {
     // One buffer for every text of a save: the write copies what it keeps.
     static std::string utf8;
@@ -68,6 +69,7 @@ struct Reader {
   int itemKeyRole = Qt::DisplayRole;  // the application's key role of items in item views
   // Reports what was applied with a reservation (duplicate keys), during the apply only.
   std::function<void(const QString& detail)> warn = nullptr;
+  st::TRestoreAttempt* attempt = nullptr;  // of the restore under way, if any
   bool has(const std::string& key) const { return ini.ValueExists(s, key); }
   std::optional<QString> text(const std::string& key) const {
     try {
@@ -147,6 +149,8 @@ struct Kind {
   Save save;
   Read read;
   Watch watch;
+  // Its value lives in a side file of the state file (a rich text), written with the commit.
+  bool sideFile = false;
 };
 
 // The kinds, most specific first, and the kind of a named widget kept for its looks alone.
@@ -175,8 +179,8 @@ Apply ReadCheckedOf(const Reader& r, QObject* o);
 
 // --- rich and plain texts ---
 
-// The rich text's save needs the save context (its side file): SaveKept calls it itself.
-void SaveRichText(const Writer& w, QObject* o, SaveContext& ctx, const Kept& k);
+// A rich text's bytes, for its side file (written with the save's commit).
+void SaveRichText(const Writer& w, QObject* o);
 Apply ReadRichText(const Reader& r, QObject* o);
 void SavePlainText(const Writer& w, QObject* o);
 Apply ReadPlainText(const Reader& r, QObject* o);

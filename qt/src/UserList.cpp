@@ -116,11 +116,11 @@ bool UserList::Unusable(const std::string& File, const std::vector<std::string>&
   return st::SameStateFile(FileFor(FSection, File, FDir), FMaster);
 }
 
-bool UserList::Store(st::TMasterRecord Record, QString* Error, int WaitMs) {
+bool UserList::Store(st::TMasterRecord Record, QString* Error, const st::TDeadline& Wait) {
   try {
     TIniFile ini(FMaster);
     // A master file held by another process holds this up as long as a save, no longer.
-    ini.SetLockWait(WaitMs);
+    ini.SetLockWait(Wait.LeftMs());
     // Lines beyond the new counts are dropped with the sections, so a shorter list leaves none.
     ini.EraseSection(FSection + "\\USERINIFILENAMES");
     ini.EraseSection(FSection + "\\USERNAMES");
@@ -196,7 +196,7 @@ bool UserList::Delete(const QString& Name, QString* Error) {
   return Store(std::move(r), Error);
 }
 
-bool UserList::SetCurrent(const QString& Name, QString* Error, int WaitMs) {
+bool UserList::SetCurrent(const QString& Name, QString* Error, const st::TDeadline& Wait) {
   st::TMasterRecord r = FRecord;
   if (Name.isEmpty()) {
     r.UserIndex = -1;
@@ -210,7 +210,7 @@ bool UserList::SetCurrent(const QString& Name, QString* Error, int WaitMs) {
     r.UserIndex = i;
     r.IniFileName = r.FileNames[i];
   }
-  return Store(std::move(r), Error, WaitMs);
+  return Store(std::move(r), Error, Wait);
 }
 
 }  // namespace Tenax::detail

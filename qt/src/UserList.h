@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <string>
 
+#include "state/SaveProtocol.h"
 #include "state/Users.h"
 
 namespace Tenax::detail {
@@ -33,11 +34,13 @@ class UserList {
   bool Has(const QString& Name) const;
   bool IsCurrent(const QString& Name) const;
   bool Delete(const QString& Name, QString* Error);
-  // WaitMs: how long the master file may be held by another process before this fails.
-  bool SetCurrent(const QString& Name, QString* Error, int WaitMs = 2000);
+  // Wait: until when the master file may be held by another process before this fails.
+  bool SetCurrent(const QString& Name, QString* Error,
+                  const tenax::state::TDeadline& Wait = tenax::state::TDeadline());
 
  private:
-  bool Store(tenax::state::TMasterRecord Record, QString* Error, int WaitMs = 2000);
+  bool Store(tenax::state::TMasterRecord Record, QString* Error,
+             const tenax::state::TDeadline& Wait = tenax::state::TDeadline());
   int IndexOf(const QString& Name) const;
   // Whether File cannot be listed for a new user: the file of no user, one Listed already, or
   // (for the master's keeper or one of Keepers) the master file itself.

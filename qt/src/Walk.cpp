@@ -196,101 +196,138 @@ struct Walker {
     for (QObject* c : o->children()) Visit(c, FactsOf(c->metaObject()), prefix, state);
   }
 
-  // Prefix: the section of the nearest named ancestor, or the root's; State: its hash state.
-  void Visit(QObject* o, const ClassFacts& f, const std::string& prefix, std::uint64_t state) {
-    if (!f.widget) {
-      // Actions, and objects that hold actions (groups).
-      if (f.action) {
-        auto* a = static_cast<QAction*>(o);
-        const QString name = a->objectName();
-        if (a->isCheckable() && !name.isEmpty() && !name.startsWith(QLatin1String("qt_")) &&
-            !UnusableName(name) && !excluded.contains(name))
-          Keep(o, Below(prefix, name), state, prefix.size(), KindOf(o, f));
-        return;
-      }
-      for (QObject* c : o->children()) Visit(c, FactsOf(c->metaObject()), prefix, state);
-      return;
-    }
+  // What the walk does at an object, decided once for the walk of the tree (Visit) and for the
+  // walk down to a widget added later (WalkBelow).
+  enum class Rule {
+    Skip,        // neither it nor what it holds is walked (a tool button's action, a window
+                 // another keeper keeps, an action: kept, if at all, for itself alone)
+    ByName,      // excluded by the list of names, with what it holds
+    ByProperty,  // excluded by the dynamic property, with what it holds
+    Through,     // not a widget, or one of Qt's parts: what it holds is walked under its parent
+    Keyed,       // kept under the key keep() gave it
+    Unnamed,     // no usable name: what it holds is walked under its parent
+    Named,       // its own section
+  };
+  struct Step {
+    Rule rule;
+    const Kind* kind = nullptr;
+    bool window = false;           // a window of its own (its geometry is kept apart)
+    bool walkChildren = false;     // what it holds is walked (its children are not its own parts)
+    const QString* key = nullptr;  // Keyed: the key
+  };
+
+  Step Decide(QObject* o, const ClassFacts& f) const {
+    if (!f.widget) return {f.action ? Rule::Skip : Rule::Through, nullptr, false, !f.action};
     auto* w = static_cast<QWidget*>(o);
     // A tool button that shows an action is the action's: the action is kept.
-    if (f.toolButton && static_cast<QToolButton*>(w)->defaultAction()) return;
+    if (f.toolButton && static_cast<QToolButton*>(w)->defaultAction()) return {Rule::Skip};
     const bool window = OwnWindow(w);
-    if (window && extras.keptElsewhere && extras.keptElsewhere(w)) return;
+    if (window && extras.keptElsewhere && extras.keptElsewhere(w)) return {Rule::Skip};
+    const auto walkChildren = [&f](const Kind* kind) {
+      return !(kind && kind->leaf) && !f.ownParts;
+    };
     if (const QString* key = KeyOf(w)) {
-      VisitKeyed(w, f, *key, window);
-      return;
+      const Kind* kind = KindOf(w, f);
+      return {Rule::Keyed, kind, window, walkChildren(kind), key};
     }
     const QString name = w->objectName();
-    if (name.startsWith(QLatin1String("qt_"))) {
-      if (!f.ownParts) Children(w, f, prefix, state);
-      return;
-    }
-    if (!name.isEmpty() && !excluded.isEmpty() && excluded.contains(name)) {
-      Report(Path(prefix, name), w, NotKept::Excluded, QStringLiteral("by name"));
-      return;
-    }
+    if (name.startsWith(QLatin1String("qt_"))) return {Rule::Through, nullptr, false, !f.ownParts};
+    if (!name.isEmpty() && !excluded.isEmpty() && excluded.contains(name)) return {Rule::ByName};
     // Dynamic properties are rare, and looking one up by name first searches every declared
     // property of the class: only a widget that has this one is asked for its value.
     if (const QList<QByteArray> dynamic = w->dynamicPropertyNames();
         !dynamic.isEmpty() && dynamic.contains(QByteArrayView(Keeper::ExcludeProperty)) &&
-        w->property(Keeper::ExcludeProperty).toBool()) {
-      Report(name.isEmpty() ? Where(prefix, w) : Path(prefix, name), w, NotKept::Excluded,
-             QStringLiteral("by the property ") + QLatin1String(Keeper::ExcludeProperty));
-      return;
-    }
+        w->property(Keeper::ExcludeProperty).toBool())
+      return {Rule::ByProperty};
     const Kind* kind = KindOf(w, f);
-    const bool walkChildren = !(kind && kind->leaf) && !f.ownParts;
-    if (name.isEmpty() || UnusableName(name)) {
-      // Unnamed dialogs come and go (message boxes, file dialogs): only windows are told of.
-      if (kind || (window && w->windowType() == Qt::Window)) {
-        QStringList why;
-        if (!name.isEmpty())
-          why << QString::fromLatin1(UnusableName(name)) + QStringLiteral(": ") + name;
-        if (window) why << QStringLiteral("a window: its geometry is kept under a name or a key");
-        Report(Unnamed(prefix, w), w, NotKept::NoName, why.join(QStringLiteral("; ")));
+    return {name.isEmpty() || UnusableName(name) ? Rule::Unnamed : Rule::Named, kind, window,
+            walkChildren(kind)};
+  }
+
+  // Prefix: the section of the nearest named ancestor, or the root's; State: its hash state.
+  void Visit(QObject* o, const ClassFacts& f, const std::string& prefix, std::uint64_t state) {
+    const Step step = Decide(o, f);
+    auto* w = static_cast<QWidget*>(o);
+    switch (step.rule) {
+      case Rule::Skip:
+        if (f.action) VisitAction(static_cast<QAction*>(o), f, prefix, state);
+        return;
+      case Rule::Through:
+        if (step.walkChildren) Children(o, f, prefix, state);
+        return;
+      case Rule::ByName:
+        Report(Path(prefix, w->objectName()), w, NotKept::Excluded, QStringLiteral("by name"));
+        return;
+      case Rule::ByProperty:
+        Report(w->objectName().isEmpty() ? Where(prefix, w) : Path(prefix, w->objectName()), w,
+               NotKept::Excluded,
+               QStringLiteral("by the property ") + QLatin1String(Keeper::ExcludeProperty));
+        return;
+      case Rule::Keyed:
+        VisitKeyed(w, f, step);
+        return;
+      case Rule::Unnamed: {
+        // Unnamed dialogs come and go (message boxes, file dialogs): only windows are told of.
+        const QString name = w->objectName();
+        if (step.kind || (step.window && w->windowType() == Qt::Window)) {
+          QStringList why;
+          if (!name.isEmpty())
+            why << QString::fromLatin1(UnusableName(name)) + QStringLiteral(": ") + name;
+          if (step.window)
+            why << QStringLiteral("a window: its geometry is kept under a name or a key");
+          Report(Unnamed(prefix, w), w, NotKept::NoName, why.join(QStringLiteral("; ")));
+        }
+        if (step.walkChildren) Children(w, f, prefix, state);
+        return;
       }
-      if (walkChildren) Children(w, f, prefix, state);
-      return;
+      case Rule::Named:
+        break;
     }
-    std::string section = Below(prefix, name);
-    if (window) out.windows.emplace_back(w, section);
-    if (kind || looks) {
-      if (walkChildren) {
-        const std::uint64_t own =
-            SectionSet::State(state, std::string_view(section).substr(prefix.size()));
-        Keep(w, std::string(section), state, prefix.size(), kind ? kind : &kLooksOnly);
+    std::string section = Below(prefix, w->objectName());
+    const std::uint64_t own =
+        SectionSet::State(state, std::string_view(section).substr(prefix.size()));
+    if (step.window) out.windows.emplace_back(w, section);
+    if (step.kind || looks) {
+      const Kind* kind = step.kind ? step.kind : &kLooksOnly;
+      if (step.walkChildren) {
+        Keep(w, std::string(section), state, prefix.size(), kind);
         Children(w, f, section, own);
       } else {
-        Keep(w, std::move(section), state, prefix.size(), kind ? kind : &kLooksOnly);
+        Keep(w, std::move(section), state, prefix.size(), kind);
       }
       return;
     }
-    if (!window)
+    if (!step.window)
       Report(PathText(section), w, NotKept::UnknownKind,
              w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
                  ? QStringLiteral("a container: the widgets in it are walked")
                  : QString());
-    if (walkChildren)
-      Children(w, f, section,
-               SectionSet::State(state, std::string_view(section).substr(prefix.size())));
+    if (step.walkChildren) Children(w, f, section, own);
+  }
+
+  // A checkable action with a usable name is kept; nothing under an action is walked.
+  void VisitAction(QAction* a, const ClassFacts& f, const std::string& prefix,
+                   std::uint64_t state) {
+    const QString name = a->objectName();
+    if (a->isCheckable() && !name.isEmpty() && !name.startsWith(QLatin1String("qt_")) &&
+        !UnusableName(name) && !excluded.contains(name))
+      Keep(a, Below(prefix, name), state, prefix.size(), KindOf(a, f));
   }
 
   // A widget keep() named: kept under Root\key whatever its name and place, and what it holds
   // under that.
-  void VisitKeyed(QWidget* w, const ClassFacts& f, const QString& key, bool window) {
-    const Kind* kind = KindOf(w, f);
-    const bool walkChildren = !(kind && kind->leaf) && !f.ownParts;
-    std::string section = Below(root, key);
+  void VisitKeyed(QWidget* w, const ClassFacts& f, const Step& step) {
+    std::string section = Below(root, *step.key);
     const std::uint64_t state = SectionSet::State(SectionSet::kEmpty, root);
     const std::uint64_t own =
         SectionSet::State(state, std::string_view(section).substr(root.size()));
-    if (window) out.windows.emplace_back(w, section);
-    if (kind || looks)
-      Keep(w, section, state, root.size(), kind ? kind : &kLooksOnly);
-    else if (!window)
-      Report(key, w, NotKept::UnknownKind,
+    if (step.window) out.windows.emplace_back(w, section);
+    if (step.kind || looks)
+      Keep(w, section, state, root.size(), step.kind ? step.kind : &kLooksOnly);
+    else if (!step.window)
+      Report(*step.key, w, NotKept::UnknownKind,
              QStringLiteral("kept under this key, but the keeper keeps nothing of its kind"));
-    if (walkChildren) Children(w, f, section, own);
+    if (step.walkChildren) Children(w, f, section, own);
   }
 
   // Keeps the object under Section, whose first Known characters have the hash state State.
@@ -334,45 +371,45 @@ Walk WalkBelow(QWidget* Root, const std::string& RootSection, QObject* Top,
   if (!o || chain.empty()) return w;
   std::reverse(chain.begin(), chain.end());
   Walker walker{RootSection, ExcludedNames, w, Looks, Extras};
-  // The walk from the root to Top, as Visit would take it: where it would stop, nothing below is
-  // kept; otherwise Top is visited under the section of its nearest named (or keyed) ancestor.
+  // The walk from the root down to Top, by the rules Visit takes: where it would stop, nothing
+  // below is kept; otherwise Top is visited under the section of its nearest named (or keyed)
+  // ancestor.
   std::string prefix = RootSection;
   std::uint64_t state = SectionSet::State(SectionSet::kEmpty, RootSection);
-  const auto goesOn = [](QObject* a, const ClassFacts& f, QObject* next) {
-    if (f.ownParts) return false;
-    if (f.scrollArea && next != static_cast<QAbstractScrollArea*>(a)->viewport()) return false;
-    const Kind* kind = KindOf(a, f);
-    return !(kind && kind->leaf);
+  // Whether the walk goes on from a (its facts f, its step's walkChildren) to its child next.
+  const auto goesOn = [](QObject* a, const ClassFacts& f, bool walkChildren, QObject* next) {
+    if (!walkChildren) return false;
+    return !f.scrollArea || next == static_cast<QAbstractScrollArea*>(a)->viewport();
   };
-  if (!goesOn(Root, FactsOf(Root->metaObject()), chain.front())) return w;
+  {
+    const ClassFacts& f = FactsOf(Root->metaObject());
+    const Kind* kind = KindOf(Root, f);
+    if (!goesOn(Root, f, !(kind && kind->leaf), chain.front())) return w;
+  }
   for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
     QObject* a = chain[i];
     const ClassFacts& f = FactsOf(a->metaObject());
-    if (!f.widget) {
-      if (f.action) return w;
-      continue;
-    }
-    auto* aw = static_cast<QWidget*>(a);
-    if (f.toolButton && static_cast<QToolButton*>(aw)->defaultAction()) return w;
-    if (Walker::OwnWindow(aw) && Extras.keptElsewhere && Extras.keptElsewhere(aw)) return w;
-    if (const QString* key = walker.KeyOf(aw)) {
-      prefix = Walker::Below(RootSection, *key);
-      state = SectionSet::State(SectionSet::kEmpty, prefix);
-    } else {
-      const QString name = aw->objectName();
-      if (name.startsWith(QLatin1String("qt_"))) {
-        if (f.ownParts) return w;
-        continue;
-      }
-      if (!name.isEmpty() && ExcludedNames.contains(name)) return w;
-      if (aw->property(Keeper::ExcludeProperty).toBool()) return w;
-      if (!name.isEmpty() && !UnusableName(name)) {
-        const std::string below = Walker::Below(prefix, name);
+    const Walker::Step step = walker.Decide(a, f);
+    switch (step.rule) {
+      case Walker::Rule::Skip:
+      case Walker::Rule::ByName:
+      case Walker::Rule::ByProperty:
+        return w;
+      case Walker::Rule::Keyed:
+        prefix = Walker::Below(RootSection, *step.key);
+        state = SectionSet::State(SectionSet::kEmpty, prefix);
+        break;
+      case Walker::Rule::Named: {
+        const std::string below = Walker::Below(prefix, static_cast<QWidget*>(a)->objectName());
         state = SectionSet::State(state, std::string_view(below).substr(prefix.size()));
         prefix = below;
+        break;
       }
+      case Walker::Rule::Through:
+      case Walker::Rule::Unnamed:
+        break;
     }
-    if (!goesOn(a, f, chain[i + 1])) return w;
+    if (!goesOn(a, f, step.walkChildren, chain[i + 1])) return w;
   }
   walker.Visit(Top, FactsOf(Top->metaObject()), prefix, state);
   return w;
