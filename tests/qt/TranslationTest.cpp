@@ -20,7 +20,8 @@ namespace {
 class InstalledTranslation {
  public:
   explicit InstalledTranslation(const QString& file)
-      : m_installed(m_translator.load(file) && QCoreApplication::installTranslator(&m_translator)) {}
+      : m_installed(m_translator.load(file) && QCoreApplication::installTranslator(&m_translator)) {
+  }
   ~InstalledTranslation() { QCoreApplication::removeTranslator(&m_translator); }
   bool installed() const { return m_installed; }
 
@@ -89,7 +90,8 @@ TEST_F(UserDialogTranslation, AnInstalledTranslationReachesEveryTextAndGoesWithI
     InstalledTranslation german(":/i18n/tenax_qt_de.qm");
     ASSERT_TRUE(german.installed());
     const auto shown = Shown(keeper);
-    for (const Text& t : kTexts) EXPECT_EQ(shown.value(t.where), QString::fromUtf8(t.german)) << t.where;
+    for (const Text& t : kTexts)
+      EXPECT_EQ(shown.value(t.where), QString::fromUtf8(t.german)) << t.where;
   }
   const auto shown = Shown(keeper);
   for (const Text& t : kTexts) EXPECT_EQ(shown.value(t.where), t.english) << t.where;
