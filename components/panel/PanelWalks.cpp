@@ -3,8 +3,8 @@
 #include "panel/TenaxPanel.h"
 #include "state/StateRules.h"
 
-using namespace tenax::panel;
-namespace st = tenax::state;
+using namespace Tenax::panel;
+namespace st = Tenax::state;
 
 namespace {
 std::string OpenFailure(const Exception& e) {

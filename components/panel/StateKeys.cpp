@@ -11,8 +11,8 @@
 
 namespace {
 
-namespace st = tenax::state;
-using namespace tenax::panel;
+namespace st = Tenax::state;
+using namespace Tenax::panel;
 
 // The words live with the other shared keys; the check box's states map onto them one to one.
 const char* StateWord(TCheckBoxState s) {
@@ -137,10 +137,10 @@ void TTenaxPanel::WriteControlKeys(const std::string& Section, TControl& Control
   TIniFile& ini = *FIniFile;
   const std::string text = Control.Text();
   ini.WriteString(Section, "TEXT", text);
-  ini.WriteString(Section, tenax::state::CaptionKey, text);
-  ini.WriteBool(Section, tenax::state::VisibleKey, Control.Visible());
-  ini.WriteBool(Section, tenax::state::EnabledKey, Control.Enabled());
-  ini.WriteInteger(Section, tenax::state::ColorKey, Control.Color());
+  ini.WriteString(Section, Tenax::state::CaptionKey, text);
+  ini.WriteBool(Section, Tenax::state::VisibleKey, Control.Visible());
+  ini.WriteBool(Section, Tenax::state::EnabledKey, Control.Enabled());
+  ini.WriteInteger(Section, Tenax::state::ColorKey, Control.Color());
   FScratchFont.Assign(Control.Font());
   WriteFontToIni(Section, FScratchFont, ini);
 }
@@ -201,11 +201,11 @@ void TTenaxPanel::ReadControlKeys(const std::string& Section, TControl& Control)
   // would be laid out for nothing.
   if (!(KindsOf(Control) & kMemo)) {
     Control.SetText(ini.ReadString(s, "TEXT", ""));
-    if (FSaveCaptions) Control.SetText(ini.ReadString(s, tenax::state::CaptionKey, ""));
+    if (FSaveCaptions) Control.SetText(ini.ReadString(s, Tenax::state::CaptionKey, ""));
   }
-  if (FSaveEnabled) Control.SetEnabled(ini.ReadBool(s, tenax::state::EnabledKey, true));
-  if (FSaveVisible) Control.SetVisible(ini.ReadBool(s, tenax::state::VisibleKey, true));
-  if (FSaveColors) Control.SetColor(ini.ReadInteger(s, tenax::state::ColorKey, 16777215));
+  if (FSaveEnabled) Control.SetEnabled(ini.ReadBool(s, Tenax::state::EnabledKey, true));
+  if (FSaveVisible) Control.SetVisible(ini.ReadBool(s, Tenax::state::VisibleKey, true));
+  if (FSaveColors) Control.SetColor(ini.ReadInteger(s, Tenax::state::ColorKey, 16777215));
   if (FSaveFonts) {
     // Starting from the control's font keeps what the block does not hold.
     FScratchFont.Assign(Control.Font());

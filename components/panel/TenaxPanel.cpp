@@ -219,24 +219,24 @@ bool TTenaxPanel::AddUser(const std::string& Name, const std::string& FileName) 
     return false;
   }
   // Refused where entered: such a user would not read back from the master file.
-  if (const std::string problem = tenax::state::UserEntryProblem(Name, FileName);
+  if (const std::string problem = Tenax::state::UserEntryProblem(Name, FileName);
       !problem.empty()) {
     MessageDlg("Can't add the user. " + problem, mtError, {mbOK});
     return false;
   }
   // The master file holds the list: a user's saves into it would wipe the list out.
-  if (!FMasterFileName.empty() && tenax::state::SameStateFile(FileName, FMasterFileName)) {
+  if (!FMasterFileName.empty() && Tenax::state::SameStateFile(FileName, FMasterFileName)) {
     MessageDlg("Can't add the user. \"" + FileName + "\" is the file that lists the users.",
                mtError, {mbOK});
     return false;
   }
   // A name the file system refuses would fail every save of that user.
-  if (const std::string problem = tenax::state::FileNameLengthProblem(FileName); !problem.empty()) {
+  if (const std::string problem = Tenax::state::FileNameLengthProblem(FileName); !problem.empty()) {
     MessageDlg("Can't add the user. " + problem, mtError, {mbOK});
     return false;
   }
   std::vector<std::string> names = FUserNames.ToVector(), files = FUserINIFileNames.ToVector();
-  tenax::state::AppendUser(names, files, Name, FileName);
+  Tenax::state::AppendUser(names, files, Name, FileName);
   AssignLines(FUserNames, names);
   AssignLines(FUserINIFileNames, files);
   return true;
@@ -265,8 +265,8 @@ bool LastingFailure(int Error) {
 }
 }  // namespace
 
-tenax::state::TDeadline TTenaxPanel::Deadline() const {
-  return FDeadline ? *FDeadline : tenax::state::TDeadline();
+Tenax::state::TDeadline TTenaxPanel::Deadline() const {
+  return FDeadline ? *FDeadline : Tenax::state::TDeadline();
 }
 
 bool TTenaxPanel::RestoreFromOneSave(const std::string& FileName,
@@ -275,11 +275,11 @@ bool TTenaxPanel::RestoreFromOneSave(const std::string& FileName,
   // A restore nested in another (from a control's event) has attempts of its own.
   struct TAttemptScope {
     TTenaxPanel& Panel;
-    tenax::state::TRestoreAttempt* Outer = Panel.FAttempt;
+    Tenax::state::TRestoreAttempt* Outer = Panel.FAttempt;
     ~TAttemptScope() { Panel.FAttempt = Outer; }
   } scope{*this};
-  return tenax::state::RestoreFromOneSave(FileName, Deadline(),
-                                          [&](tenax::state::TRestoreAttempt& Attempt) {
+  return Tenax::state::RestoreFromOneSave(FileName, Deadline(),
+                                          [&](Tenax::state::TRestoreAttempt& Attempt) {
                                             FAttempt = &Attempt;
                                             return Once();
                                           });
@@ -411,7 +411,7 @@ void TTenaxPanel::SaveMaster() {
     return;
   std::unique_ptr<TIniFile> ini = std::move(FIniFile);
   const std::string p = (Parent() ? Parent()->Name() : std::string()) + "\\" + Name();
-  tenax::state::WriteMaster(
+  Tenax::state::WriteMaster(
       *ini, p, {FINIFileName, FUserIndex, FUserINIFileNames.ToVector(), FUserNames.ToVector()});
   try {
     ini->UpdateFile();
@@ -431,8 +431,8 @@ void TTenaxPanel::LoadMaster() {
     return;
   std::unique_ptr<TIniFile> ini = std::move(FIniFile);
   const std::string p = (Parent() ? Parent()->Name() : std::string()) + "\\" + Name();
-  tenax::state::TMasterRecord r;
-  if (!tenax::state::ReadMaster(*ini, p, r)) return;
+  Tenax::state::TMasterRecord r;
+  if (!Tenax::state::ReadMaster(*ini, p, r)) return;
   FINIFileName = r.IniFileName;
   FUserIndex = r.UserIndex;
   AssignLines(FUserINIFileNames, r.FileNames);

@@ -218,7 +218,7 @@ class TTenaxPanel : public TPanel {
     bool FOwn;
   };
   // The running budget's end (a whole budget from now when none runs).
-  tenax::state::TDeadline Deadline() const;
+  Tenax::state::TDeadline Deadline() const;
 
   // Held by every operation that opens a file. An operation started while another runs on this
   // panel (by a control's event during a restore, or by messages processed in an open loop)
@@ -243,7 +243,7 @@ class TTenaxPanel : public TPanel {
    private:
     TTenaxPanel& FPanel;
     std::unique_ptr<TIniFile> FOuter;
-    std::unique_ptr<tenax::state::TStateSave> FOuterSave;
+    std::unique_ptr<Tenax::state::TStateSave> FOuterSave;
     TWaitBudget FBudget;
   };
 
@@ -303,7 +303,7 @@ class TTenaxPanel : public TPanel {
   // for it: the file this save replaces.
   void RememberSideFile(TIniFile& Ini, const std::string& Section);
   void RememberSideFiles(TIniFile& Ini, const std::string& Root, TWinControl& Parent);
-  // Runs a restore (Once) until it gets one save whole (tenax::state::RestoreFromOneSave), with
+  // Runs a restore (Once) until it gets one save whole (Tenax::state::RestoreFromOneSave), with
   // FAttempt the attempt under way.
   bool RestoreFromOneSave(const std::string& FileName, const std::function<bool()>& Once);
   bool LoadControlsOnce(TWinControl* Parent, bool TopLevel);
@@ -337,7 +337,7 @@ class TTenaxPanel : public TPanel {
   bool FIniOpened = false;
   TFont FScratchFont;
   std::string FSectionName;
-  std::unique_ptr<tenax::state::TStateSave> FSave;  // of the running save
+  std::unique_ptr<Tenax::state::TStateSave> FSave;  // of the running save
   // The side file this panel last wrote for each state file and section: kept across saves of
   // other panels that empty a shared state file.
   std::map<std::string, std::string> FOwnSideFiles;
@@ -345,8 +345,8 @@ class TTenaxPanel : public TPanel {
   // next save over that file starts from what it wrote rather than parsing the file again.
   std::unique_ptr<TIniFile> FSavedIni;
   std::string FSavedIniPath;
-  tenax::state::TRestoreAttempt* FAttempt = nullptr;  // of the running restore
-  std::optional<tenax::state::TDeadline> FDeadline;   // of the running wait budget
+  Tenax::state::TRestoreAttempt* FAttempt = nullptr;  // of the running restore
+  std::optional<Tenax::state::TDeadline> FDeadline;   // of the running wait budget
   TSelectF* FSelectDialog = nullptr;
 
   // The handlers found on the form events when the hooks went in.

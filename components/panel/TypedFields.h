@@ -6,10 +6,10 @@
 // as before, by its text.
 #include <string>
 
-#include "tenax/platform/Platform.h"
 #include "tenax/editfields/EditFields.h"
+#include "tenax/platform/Platform.h"
 
-namespace tenax::panel {
+namespace Tenax::panel {
 
 // Writes VALUE when the field's type is a number, date or time and its text is a valid value.
 void WriteTypedValue(TIniFile& Ini, const std::string& Section, const TEditFields& Field);
@@ -18,4 +18,4 @@ void WriteTypedValue(TIniFile& Ini, const std::string& Section, const TEditField
 // VALUE that is no value of the field's type; the field then keeps the text.
 void ReadTypedValue(TIniFile& Ini, const std::string& Section, TEditFields& Field);
 
-}  // namespace tenax::panel
+}  // namespace Tenax::panel

@@ -6,14 +6,14 @@
 #include "tenax/platform/graphics/Graphics.h"
 #include "tenax/platform/ini/IniFiles.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 inline constexpr const char* CaptionKey = "CAPTION";
 inline constexpr const char* VisibleKey = "VISIBLE";
 inline constexpr const char* EnabledKey = "ENABLED";
 inline constexpr const char* ColorKey = "COLOR";
 
-}  // namespace tenax::state
+}  // namespace Tenax::state
 
 // The font block: the section Section\Font.
 void WriteFontToIni(const std::string& Section, const TFont& Font, TIniFile& IniFile);

@@ -6,7 +6,7 @@
 #include "core/Exceptions.h"
 #include "state/StateRules.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 int TDeadline::LeftMs() const {
   const auto left =
@@ -48,7 +48,7 @@ void TStateSave::Clear(TIniFile& Ini) const {
 std::string TStateSave::ClaimSideFile(TIniFile& Ini, const std::string& Section,
                                       const std::string& ControlName, const TDeadline& Wait) {
   // The state file on disk still names the previous one until this save is committed.
-  const std::string file = tenax::state::ClaimSideFile(Ini, FStateFile, FRoot, ControlName,
+  const std::string file = Tenax::state::ClaimSideFile(Ini, FStateFile, FRoot, ControlName,
                                                        Previous(Section), Wait.LeftMs());
   FClaimed.push_back(SideFilePath(file));
   return file;
@@ -94,7 +94,7 @@ void TStateSave::KeepSideFile(TIniFile& Ini, const std::string& Section) {
 }
 
 void TStateSave::PrepareCommit(TIniFile& Ini) const {
-  tenax::state::PrepareCommit(Ini, FStateFile, FRoot, FSeen, FWritten, FReplaced);
+  Tenax::state::PrepareCommit(Ini, FStateFile, FRoot, FSeen, FWritten, FReplaced);
 }
 
 void TStateSave::Commit(TIniFile& Ini, const TDeadline& Wait) {
@@ -165,4 +165,4 @@ void ReadSideFile(const std::string& Path, TRestoreAttempt* Attempt,
   if (Attempt) Attempt->SideFileRead();
 }
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -28,7 +28,7 @@
 #include "tenax/platform/ini/IniFiles.h"
 #include "tenax/state/SideFiles.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 // --- the wait budget ---
 
@@ -164,4 +164,4 @@ std::string SideFileToRead(TIniFile& Ini, const std::string& Section,
 void ReadSideFile(const std::string& Path, TRestoreAttempt* Attempt,
                   const std::function<void(const std::string& Path)>& Read);
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

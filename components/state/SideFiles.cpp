@@ -19,7 +19,7 @@
 #include "core/Exceptions.h"
 #include "state/StateRules.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 namespace {
 
@@ -483,4 +483,4 @@ bool HoldsSideFileRecords(TIniFile& Ini) {
   return false;
 }
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -16,7 +16,7 @@
 
 #include "tenax/platform/ini/IniFiles.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 // --- names ---
 
@@ -146,4 +146,4 @@ void PrepareCommit(TIniFile& Ini, const std::string& IniFileName, const std::str
 // save with rich texts can leave: an owner without rich texts may skip that walk.
 bool HoldsSideFileRecords(TIniFile& Ini);
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -26,7 +26,7 @@
 #include "tenax/platform/core/Exceptions.h"
 #include "tenax/platform/ini/IniFiles.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 // Raised by a format that cannot read what it finds; nothing of the value is applied.
 class EStateValue : public Exception {
@@ -134,4 +134,4 @@ void ReadCells(TIniFile& Ini, const std::string& Section, int Cols, int Rows,
                const std::function<void(int Col, int Row, std::string Text)>& Cell,
                const TValueFormat& Format);
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tenax::state {
+namespace Tenax::state {
 
 // The key beside TEXT.
 inline constexpr const char* ValueKey = "VALUE";
@@ -37,4 +37,4 @@ std::optional<std::string> DateTimeValueText(TValueKind Kind, const TDateTimePar
 // 24:00).
 std::optional<TDateTimeParts> DateTimeFromValueText(TValueKind Kind, std::string_view Text);
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

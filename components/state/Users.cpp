@@ -11,7 +11,7 @@
 #include "state/StateRules.h"
 #include "sysutils/SysUtils.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 void WriteMaster(TIniFile& Ini, const std::string& P, const TMasterRecord& Record) {
   Ini.WriteString(P, SavedKey, "1");
@@ -75,9 +75,9 @@ std::string SuggestedUserFileName(std::string_view Name) {
   return WithIniExtension(FileNameFromUserName(Name));
 }
 
-}  // namespace tenax::state
+}  // namespace Tenax::state
 
-namespace tenax::state {
+namespace Tenax::state {
 
 namespace {
 
@@ -141,4 +141,4 @@ std::string FileNameLengthProblem(const std::string& FileName) {
          ").";
 }
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -8,7 +8,7 @@
 
 #include "tenax/platform/ini/IniFiles.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 struct TMasterRecord {
   std::string IniFileName;
@@ -35,9 +35,9 @@ std::string SuggestedUserFileName(std::string_view Name);
 std::string FileNameFromUserName(std::string_view Name);
 std::string WithIniExtension(std::string_view FileName);
 
-}  // namespace tenax::state
+}  // namespace Tenax::state
 
-namespace tenax::state {
+namespace Tenax::state {
 
 // Why Name and FileName cannot be stored as a user, or "" when they can: a line break, another
 // control character or "]" would not read back from the master file or could never name a
@@ -59,4 +59,4 @@ bool SameStateFile(const std::string& A, const std::string& B);
 // long"); "" when it fits.
 std::string FileNameLengthProblem(const std::string& FileName);
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -10,19 +10,22 @@
 #include "Keeper_p.h"
 #include "Logging.h"
 #include "SignalBridge.h"
+#include "Strings.h"
 #include "TakeOver.h"
 #include "state/StateRules.h"
 
 namespace Tenax {
 
+using detail::fromStd;
 using detail::isUnder;
 using detail::lcKeeper;
+using detail::toStd;
 
 namespace {
 
 std::string withSlash(QString dir) {
   if (!dir.endsWith(u'/')) dir += u'/';
-  return dir.toStdString();
+  return toStd(dir);
 }
 
 // The part of a walk under top.
@@ -42,7 +45,7 @@ detail::Walk under(detail::Walk w, const QObject* top) {
 KeeperPrivate::KeeperPrivate(Keeper* keeper, QWidget* w, const QString& n, const KeeperOptions& o)
     : q(keeper),
       window(w),
-      name((n.isEmpty() ? QCoreApplication::applicationName() : n).toStdString()),
+      name(toStd(n.isEmpty() ? QCoreApplication::applicationName() : n)),
       options(o) {
   dir = options.directory.isEmpty()
             ? withSlash(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
@@ -54,18 +57,18 @@ KeeperPrivate::KeeperPrivate(Keeper* keeper, QWidget* w, const QString& n, const
 KeeperPrivate::~KeeperPrivate() = default;
 
 std::string KeeperPrivate::masterPath() const {
-  const std::string m = options.masterFile.toStdString();
-  if (m.empty()) return dir + QCoreApplication::applicationName().toStdString() + "-users.ini";
+  const std::string m = toStd(options.masterFile);
+  if (m.empty()) return dir + toStd(QCoreApplication::applicationName()) + "-users.ini";
   if (m.find('/') != std::string::npos) return m;
   return dir + m;
 }
 
 std::string KeeperPrivate::masterSection() const {
-  return options.masterFile.isEmpty() ? QCoreApplication::applicationName().toStdString() : name;
+  return options.masterFile.isEmpty() ? toStd(QCoreApplication::applicationName()) : name;
 }
 
 std::string KeeperPrivate::stateFile() const {
-  return users->StateFile(name, dir);
+  return users->stateFile(name, dir);
 }
 
 QDialog* KeeperPrivate::dialog() const {
@@ -85,9 +88,9 @@ void KeeperPrivate::log(const QList<Diagnostic>& ds) {
     if (logged.contains(line)) continue;
     logged.insert(line);
     if (s == Diagnostic::Severity::Error)
-      qCCritical(lcKeeper).noquote() << QString::fromStdString(name) << line;
+      qCCritical(lcKeeper).noquote() << fromStd(name) << line;
     else
-      qCWarning(lcKeeper).noquote() << QString::fromStdString(name) << line;
+      qCWarning(lcKeeper).noquote() << fromStd(name) << line;
   }
 }
 
@@ -101,7 +104,7 @@ void KeeperPrivate::refuse(QWidget* w, const QString& key, NotKept why, const QS
 
 void KeeperPrivate::failed(const Exception& e) {
   lastSkipped.push_back({QString(), QString::fromLatin1(window->metaObject()->className()),
-                         NotKept::Failed, QString::fromStdString(e.Detail())});
+                         NotKept::Failed, fromStd(e.Detail())});
 }
 
 void KeeperPrivate::dropFailures() {
@@ -135,13 +138,13 @@ auto KeeperPrivate::withExtras(F f) const {
 
 detail::Walk KeeperPrivate::walkNow() const {
   return withExtras([this](const detail::WalkExtras& x) {
-    return detail::WalkTree(window, name, options.excludedNames, looksKept().any(), x);
+    return detail::walkTree(window, name, options.excludedNames, looksKept().any(), x);
   });
 }
 
 detail::Walk KeeperPrivate::walkBelow(QObject* top) const {
   return withExtras([&](const detail::WalkExtras& x) {
-    return detail::WalkBelow(window, name, top, options.excludedNames, looksKept().any(), x);
+    return detail::walkBelow(window, name, top, options.excludedNames, looksKept().any(), x);
   });
 }
 
@@ -259,7 +262,7 @@ bool KeeperPrivate::saveWhole(bool later) {
     job = std::make_unique<detail::SaveJob>(ini.FileName(), name);
     job->className = QString::fromLatin1(window->metaObject()->className());
     job->keepPrevious = missedSideFiles;
-    job->ok = detail::SaveWindow(ini, window, name, w, *job, lastSkipped, looksKept(), recordsFree);
+    job->ok = detail::saveWindow(ini, window, name, w, *job, lastSkipped, looksKept(), recordsFree);
   } catch (const Exception& e) {
     if (savedIni) savedIni->Discard();
     savedIni.reset();  // half read or given up: the next save starts from the file
@@ -272,7 +275,7 @@ bool KeeperPrivate::saveWhole(bool later) {
   log(w.notKept);
   log(lastSkipped);
   if (!later) {
-    detail::CommitSave(*savedIni, *job, deadline());
+    detail::commitSave(*savedIni, *job, deadline());
     finish(*job);
     return false;
   }
@@ -280,7 +283,7 @@ bool KeeperPrivate::saveWhole(bool later) {
   commits.start(
       [job = inFlight.get(), ini = savedIni.get()] {
         // Its own budget for waiting on other processes, from when it begins.
-        detail::CommitSave(*ini, *job, st::TDeadline());
+        detail::commitSave(*ini, *job, st::TDeadline());
       },
       [this] {
         QMetaObject::invokeMethod(
@@ -301,7 +304,7 @@ bool KeeperPrivate::saveGeometryOnly() {
       throw Exception(e.Message());  // replaced only by a whole save
     }
     ini.WriteString(name, st::SavedKey, "1");
-    detail::SaveGeometries(ini, window, name, w);
+    detail::saveGeometries(ini, window, name, w);
     try {
       ini.SetLockWait(deadline().LeftMs());
       ini.UpdateFile();
@@ -354,11 +357,11 @@ bool KeeperPrivate::restore(bool atStart) {
       }
       bool read = true;
       if (ini.ReadBool(name, st::SavedKey, false)) {
-        read = detail::RestoreWindow(ini, window, name, w, lastSkipped, looksKept(), &attempt,
+        read = detail::restoreWindow(ini, window, name, w, lastSkipped, looksKept(), &attempt,
                                      &missed);
         attempt.CheckCurrent(ini);
       } else if (!atStart && defaults) {
-        read = detail::RestoreWindow(*defaults, nullptr, name, w, lastSkipped, looksKept());
+        read = detail::restoreWindow(*defaults, nullptr, name, w, lastSkipped, looksKept());
       }
       ini.Discard();
       return read;
@@ -388,8 +391,8 @@ void KeeperPrivate::rememberDefaults(const detail::Walk& w) {
     }
     detail::SaveJob job(defaults->FileName(), name);
     QList<Diagnostic> ignored;
-    detail::SaveKept(*defaults, w, job, ignored, looksKept());
-    detail::WriteRichTexts(*defaults, job, st::TDeadline());
+    detail::saveKept(*defaults, w, job, ignored, looksKept());
+    detail::writeRichTexts(*defaults, job, st::TDeadline());
   } catch (const Exception&) {
     // Without them a user without a state finds the window as it is.
     defaults.reset();
@@ -411,7 +414,7 @@ void KeeperPrivate::restoreLate(QObject* top) {
   // widget whose tab is built on demand) gets it now.
   for (detail::Kept& k : full.kept) {
     if (k.object == top || !isUnder(top, k.object)) continue;
-    const QString path = QString::fromUtf8(k.path().data(), qsizetype(k.path().size()));
+    const QString path = fromStd(k.path());
     const auto skipped = std::find_if(
         lastSkipped.begin(), lastSkipped.end(),
         [&](const Diagnostic& x) { return x.reason == NotKept::Unparsable && x.path == path; });
@@ -421,11 +424,11 @@ void KeeperPrivate::restoreLate(QObject* top) {
   }
   restoring = true;
   readSaved([&](TIniFile& ini) {
-    detail::RestoreWindow(ini, nullptr, name, w, lastSkipped, looksKept());
+    detail::restoreWindow(ini, nullptr, name, w, lastSkipped, looksKept());
   });
   restoring = false;
   log(lastSkipped);
-  if (watching) detail::WatchKept(w, this, [this] { changed(); });
+  if (watching) detail::watchKept(w, this, [this] { changed(); });
   // A window not yet shown is sized by its first show unless it was sized before it; it gets
   // its geometry again then, before it is on the screen.
   for (const auto& [widget, section] : w.windows)
@@ -441,7 +444,7 @@ void KeeperPrivate::geometryAtShow(QWidget* widget, const std::string& section) 
       o->removeEventFilter(this);
       if (keeper)
         keeper->readSaved([&](TIniFile& ini) {
-          detail::RestoreWindowGeometry(static_cast<QWidget*>(o), ini, section,
+          detail::restoreWindowGeometry(static_cast<QWidget*>(o), ini, section,
                                         keeper->lastSkipped);
         });
       deleteLater();
@@ -538,7 +541,7 @@ void KeeperPrivate::restoreRoot() {
     if (k.object == window) w.kept.push_back(std::move(k));
   restoring = true;
   readSaved([&](TIniFile& ini) {
-    detail::RestoreWindow(ini, window, name, w, lastSkipped, looksKept());
+    detail::restoreWindow(ini, window, name, w, lastSkipped, looksKept());
   });
   restoring = false;
 }
@@ -551,7 +554,7 @@ void KeeperPrivate::changed() {
 void KeeperPrivate::watch() {
   if (watching || !window) return;
   watching = true;
-  detail::WatchKept(walkNow(), this, [this] { changed(); });
+  detail::watchKept(walkNow(), this, [this] { changed(); });
 }
 
 QList<KeeperPrivate*> KeeperPrivate::sharing() const {
@@ -667,11 +670,11 @@ QList<Diagnostic> Keeper::diagnostics() const {
 }
 
 QString Keeper::stateFile() const {
-  return QString::fromStdString(ExpandIniFileName(d->users->StateFile(d->name)));
+  return fromStd(ExpandIniFileName(d->users->stateFile(d->name)));
 }
 
 QString Keeper::masterFile() const {
-  return QString::fromStdString(ExpandIniFileName(d->users->MasterFile()));
+  return fromStd(ExpandIniFileName(d->users->masterFile()));
 }
 
 void Keeper::setSaveOnChange(int delayMs) {

@@ -32,7 +32,7 @@ std::shared_ptr<UserList> KeeperRegistry::users(const std::string& dir, const st
   std::weak_ptr<UserList>& slot = m_users[master + '\n' + section];
   if (auto shared = slot.lock()) return shared;
   auto made = std::make_shared<UserList>(dir, section, master);
-  made->Load();
+  made->load();
   slot = made;
   return made;
 }

@@ -8,29 +8,29 @@
 namespace Tenax {
 
 QStringList Keeper::users() const {
-  return d->users->Names();
+  return d->users->names();
 }
 QString Keeper::currentUser() const {
-  return d->users->Current();
+  return d->users->current();
 }
 
 bool Keeper::addUser(const QString& name, QString* error) {
   // Each keeper of the list has a file for the user: all of them must be names that work.
   std::vector<std::string> keepers;
   for (const KeeperPrivate* k : d->sharing()) keepers.push_back(k->name);
-  return d->users->Add(name, error, keepers);
+  return d->users->add(name, error, keepers);
 }
 bool Keeper::deleteUser(const QString& name, QString* error) {
-  return d->users->Delete(name, error);
+  return d->users->remove(name, error);
 }
 
 bool Keeper::switchUser(const QString& name, QString* error, UnsavedState unsaved) {
   d->switchNotSaved = false;
-  if (!name.isEmpty() && !d->users->Has(name)) {
+  if (!name.isEmpty() && !d->users->has(name)) {
     if (error) *error = QStringLiteral("There is no user \"%1\".").arg(name);
     return false;
   }
-  if (d->users->IsCurrent(name)) return true;
+  if (d->users->isCurrent(name)) return true;
   // Every window of these users is about to show another user's state: what each shows now
   // must be on disk first, unless the caller gives it up (a user whose saves fail must not hold
   // the application); then the failure is still reported and nothing is written in its place.
@@ -59,10 +59,10 @@ bool Keeper::switchUser(const QString& name, QString* error, UnsavedState unsave
     if (error) *error = notSaved;
     return false;
   }
-  if (!d->users->SetCurrent(name, error, wait)) return false;
+  if (!d->users->setCurrent(name, error, wait)) return false;
   if (error) *error = notSaved;
   for (KeeperPrivate* k : all) k->restore();
-  const QString current = d->users->Current();
+  const QString current = d->users->current();
   for (KeeperPrivate* k : all) Q_EMIT k->q->userChanged(current);
   return true;
 }

@@ -27,7 +27,7 @@ class QDialog;
 
 namespace Tenax {
 
-namespace st = tenax::state;
+namespace st = Tenax::state;
 
 // Why an automatic save runs: those after the window closed or the application began to quit
 // write nothing unless something changed since, so that what is saved is what the user saw and

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kKindKey = "KIND";
 
 QString pathOf(const Kept& k) {
-  return QString::fromUtf8(k.path().data(), static_cast<qsizetype>(k.path().size()));
+  return fromStd(k.path());
 }
 
 QString classOf(const QObject* o) {
@@ -23,116 +23,114 @@ QString classOf(const QObject* o) {
 
 }  // namespace
 
-bool HasRichTexts(const Walk& W) {
-  return std::any_of(W.kept.begin(), W.kept.end(), [](const Kept& k) { return k.kind->sideFile; });
+bool hasRichTexts(const Walk& w) {
+  return std::any_of(w.kept.begin(), w.kept.end(), [](const Kept& k) { return k.kind->sideFile; });
 }
 
-void SaveGeometries(TIniFile& Ini, QWidget* Window, const std::string& Root, const Walk& W) {
-  if (Window->isWindow()) SaveWindowGeometry(Window, Ini, Root);
-  for (const auto& [widget, section] : W.windows) SaveWindowGeometry(widget, Ini, section);
+void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w) {
+  if (window->isWindow()) saveWindowGeometry(window, ini, root);
+  for (const auto& [widget, section] : w.windows) saveWindowGeometry(widget, ini, section);
 }
 
-bool SaveWindow(TIniFile& Ini, QWidget* Window, const std::string& Root, const Walk& W,
-                SaveJob& Job, QList<Diagnostic>& Report, const Looks& L, bool RecordsFree) {
-  const bool rich = HasRichTexts(W);
+bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
+                SaveJob& job, QList<Diagnostic>& report, const Looks& l, bool recordsFree) {
+  const bool rich = hasRichTexts(w);
   // What each rich text named before this save: replaced by its new side file once committed.
-  for (const Kept& k : W.kept)
+  for (const Kept& k : w.kept)
     if (k.kind->sideFile)
-      Job.protocol.RememberPrevious(k.section, st::ReadSaveFile(Ini, k.section, Ini.FileName()));
+      job.protocol.RememberPrevious(k.section, st::ReadSaveFile(ini, k.section, ini.FileName()));
   // A file known to hold no records, of a window without rich texts, has nothing to settle
   // (claim files whose record never reached the file come from rich texts).
-  if (rich || !RecordsFree) Job.protocol.SettleAbandoned(Ini, rich);
-  Job.mayBeFree = !rich && Job.protocol.NothingSettled();
-  Job.protocol.Clear(Ini);
-  Ini.WriteString(Root, st::SavedKey, "1");
-  SaveGeometries(Ini, Window, Root, W);
-  return SaveKept(Ini, W, Job, Report, L);
+  if (rich || !recordsFree) job.protocol.SettleAbandoned(ini, rich);
+  job.mayBeFree = !rich && job.protocol.NothingSettled();
+  job.protocol.Clear(ini);
+  ini.WriteString(root, st::SavedKey, "1");
+  saveGeometries(ini, window, root, w);
+  return saveKept(ini, w, job, report, l);
 }
 
-bool SaveKept(TIniFile& Ini, const Walk& W, SaveJob& Job, QList<Diagnostic>& Report,
-              const Looks& L) {
+bool saveKept(TIniFile& ini, const Walk& w, SaveJob& job, QList<Diagnostic>& report,
+              const Looks& l) {
   bool ok = true;
-  for (const Kept& k : W.kept) {
+  for (const Kept& k : w.kept) {
     try {
-      Ini.WriteString(k.section, kKindKey, k.kind->word);
-      k.kind->save(Writer{Ini, k.section, W.itemKeyRole, &Job, k.path()}, k.object);
-      if (auto* widget = qobject_cast<QWidget*>(k.object); widget && L.any())
-        SaveLooks(Ini, k.section, widget, L);
+      ini.WriteString(k.section, kKindKey, k.kind->word);
+      k.kind->save(Writer{ini, k.section, w.itemKeyRole, &job, k.path()}, k.object);
+      if (auto* widget = qobject_cast<QWidget*>(k.object); widget && l.any())
+        saveLooks(ini, k.section, widget, l);
     } catch (const Exception& e) {
       ok = false;
-      Report.push_back(
-          {pathOf(k), classOf(k.object), NotKept::Failed, QString::fromStdString(e.Detail())});
+      report.push_back({pathOf(k), classOf(k.object), NotKept::Failed, fromStd(e.Detail())});
     }
   }
   return ok;
 }
 
-void CommitSave(TIniFile& Ini, SaveJob& Job, const st::TDeadline& Wait) {
+void commitSave(TIniFile& ini, SaveJob& job, const st::TDeadline& wait) {
   try {
-    WriteRichTexts(Ini, Job, Wait);
-    Job.protocol.Commit(Ini, Wait);
-    Job.committed = true;
+    writeRichTexts(ini, job, wait);
+    job.protocol.Commit(ini, wait);
+    job.committed = true;
   } catch (const Exception& e) {
-    Job.ok = false;
-    Job.report.push_back(
-        {QString(), Job.className, NotKept::Failed, QString::fromStdString(e.Detail())});
+    job.ok = false;
+    job.report.push_back({QString(), job.className, NotKept::Failed, fromStd(e.Detail())});
   } catch (const std::exception& e) {
-    Job.ok = false;
-    Job.report.push_back(
-        {QString(), Job.className, NotKept::Failed, QString::fromLocal8Bit(e.what())});
+    job.ok = false;
+    job.report.push_back(
+        {QString(), job.className, NotKept::Failed, QString::fromLocal8Bit(e.what())});
   }
   // Claims end with the save, committed or not; a save cut short leaves its claimed files
   // recorded, and the next save removes them.
-  Job.protocol.End();
+  job.protocol.End();
 }
 
-bool RestoreWindow(TIniFile& Ini, QWidget* Window, const std::string& Root, const Walk& W,
-                   QList<Diagnostic>& Report, const Looks& L, st::TRestoreAttempt* Attempt,
-                   std::set<std::string>* Missed) {
+bool restoreWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
+                   QList<Diagnostic>& report, const Looks& l, st::TRestoreAttempt* attempt,
+                   std::set<std::string>* missed) {
   bool ok = true;
-  if (Window && Window->isWindow()) ok = RestoreWindowGeometry(Window, Ini, Root, Report);
-  for (const auto& [widget, section] : W.windows)
-    ok = RestoreWindowGeometry(widget, Ini, section, Report) && ok;
-  for (const Kept& k : W.kept) {
-    const auto report = [&](NotKept why, const std::string& detail) {
+  if (window && window->isWindow()) ok = restoreWindowGeometry(window, ini, root, report);
+  for (const auto& [widget, section] : w.windows)
+    ok = restoreWindowGeometry(widget, ini, section, report) && ok;
+  for (const Kept& k : w.kept) {
+    const auto skip = [&](NotKept why, const std::string& detail) {
       ok = false;
-      Report.push_back({pathOf(k), classOf(k.object), why, QString::fromStdString(detail)});
+      report.push_back({pathOf(k), classOf(k.object), why, fromStd(detail)});
     };
-    if (!Ini.ValueExists(k.section, kKindKey)) continue;  // nothing kept of it yet
-    const std::string stored = Ini.ReadString(k.section, kKindKey, "");
+    if (!ini.ValueExists(k.section, kKindKey)) continue;  // nothing kept of it yet
+    const std::string stored = ini.ReadString(k.section, kKindKey, "");
     if (stored != k.kind->word) {
-      report(NotKept::KindChanged, "stored as " + stored + ", now " + k.kind->word);
+      skip(NotKept::KindChanged, "stored as " + stored + ", now " + k.kind->word);
       continue;
     }
     try {
       // Every value is read and checked before the first is applied.
       // A warning leaves the value applied: the restore still succeeds.
       const auto warn = [&](const QString& detail) {
-        Report.push_back({pathOf(k), classOf(k.object), NotKept::DuplicateKey, detail});
+        report.push_back({pathOf(k), classOf(k.object), NotKept::DuplicateKey, detail});
       };
       const Apply apply =
-          k.kind->read(Reader{Ini, k.section, W.itemKeyRole, warn, Attempt}, k.object);
+          k.kind->read(Reader{ini, k.section, w.itemKeyRole, warn, attempt}, k.object);
       auto* widget = qobject_cast<QWidget*>(k.object);
-      const Apply looks = widget && L.any() ? ReadLooks(Ini, k.section, widget, L) : Apply();
+      const Apply looks = widget && l.any() ? readLooks(ini, k.section, widget, l) : Apply();
       if (apply) apply();
       if (looks) looks();
     } catch (const st::EStateValue& e) {
-      report(NotKept::Unparsable, e.Message());
+      skip(NotKept::Unparsable, e.Message());
     } catch (const EFOpenError& e) {
       // A side file gone on the last attempt: the widget keeps the side file the state file
       // names until it is edited (the next save does not commit the text shown instead).
-      if (Missed) Missed->insert(k.section);
+      if (missed) missed->insert(k.section);
       if (auto* text = qobject_cast<QTextEdit*>(k.object)) text->document()->setModified(false);
-      report(NotKept::Failed, e.Detail());
+      skip(NotKept::Failed, e.Detail());
     } catch (const Exception& e) {
-      report(NotKept::Failed, e.Detail());
+      skip(NotKept::Failed, e.Detail());
     }
   }
   return ok;
 }
 
-void WatchKept(const Walk& W, QObject* Context, const std::function<void()>& Changed) {
-  for (const Kept& k : W.kept) k.kind->watch(k.object, Context, Changed);
+void watchKept(const Walk& w, QObject* context, const std::function<void()>& changed) {
+  for (const Kept& k : w.kept) k.kind->watch(k.object, context, changed);
 }
 
 }  // namespace Tenax::detail

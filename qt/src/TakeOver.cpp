@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "Logging.h"
+#include "Strings.h"
 #include "UserList.h"
 #include "ini/IniFiles.h"
 
@@ -25,24 +26,24 @@ bool moveFile(const QString& from, const QString& to) {
 
 void takeOver(const std::string& name, const std::string& newDir, const UserList& users) {
   const std::string oldDir = GetWindowsDirectory();
-  if (QFileInfo(QString::fromStdString(oldDir)).canonicalFilePath() ==
-      QFileInfo(QString::fromStdString(newDir)).canonicalFilePath())
+  if (QFileInfo(fromStd(oldDir)).canonicalFilePath() ==
+      QFileInfo(fromStd(newDir)).canonicalFilePath())
     return;
-  const QString oldMaster = QString::fromStdString(oldDir + name + "-users.ini");
-  const QString oldState = QString::fromStdString(oldDir + name + ".ini");
-  if (QFile::exists(QString::fromStdString(newDir + name + ".ini"))) return;
+  const QString oldMaster = fromStd(oldDir + name + "-users.ini");
+  const QString oldState = fromStd(oldDir + name + ".ini");
+  if (QFile::exists(fromStd(newDir + name + ".ini"))) return;
   if (!QFile::exists(oldState) && !QFile::exists(oldMaster)) return;
-  if (!QDir().mkpath(QString::fromStdString(newDir))) return;
+  if (!QDir().mkpath(fromStd(newDir))) return;
 
   // The old users, as the new master will list them.
-  UserList old(oldDir, name, oldMaster.toStdString());
-  old.Load();
-  std::vector<std::string> files = old.AllStateFiles(name);
+  UserList old(oldDir, name, toStd(oldMaster));
+  old.load();
+  std::vector<std::string> files = old.allStateFiles(name);
   for (const std::string& from : files) {
-    const QString source = QString::fromStdString(from);
-    if (!QFile::exists(source) || !source.startsWith(QString::fromStdString(oldDir))) continue;
+    const QString source = fromStd(from);
+    if (!QFile::exists(source) || !source.startsWith(fromStd(oldDir))) continue;
     const QString fileName = QFileInfo(source).fileName();
-    const QString target = QString::fromStdString(newDir) + fileName;
+    const QString target = fromStd(newDir) + fileName;
     if (QFile::exists(target)) continue;
     // The side files it names go with it, and it names them in their new place: values that
     // are a file of the old folder (the keeper's own texts are quoted, never taken for one).
@@ -72,16 +73,16 @@ void takeOver(const std::string& name, const std::string& newDir, const UserList
   }
   // The users join the new master (the one the keepers of this folder share).
   QString error;
-  UserList fresh(newDir, users.Section(), users.MasterFile());
-  fresh.Load();
-  const QStringList known = fresh.Names();
-  for (const QString& user : old.Names())
-    if (!known.contains(user)) fresh.Add(user, &error);
-  if (!old.Current().isEmpty() && fresh.Current().isEmpty())
-    fresh.SetCurrent(old.Current(), &error);
+  UserList fresh(newDir, users.section(), users.masterFile());
+  fresh.load();
+  const QStringList known = fresh.names();
+  for (const QString& user : old.names())
+    if (!known.contains(user)) fresh.add(user, &error);
+  if (!old.current().isEmpty() && fresh.current().isEmpty())
+    fresh.setCurrent(old.current(), &error);
   QFile::remove(oldMaster);
-  qCInfo(lcKeeper).noquote() << "took over the files of" << QString::fromStdString(name) << "from"
-                             << QString::fromStdString(oldDir);
+  qCInfo(lcKeeper).noquote() << "took over the files of" << fromStd(name) << "from"
+                             << fromStd(oldDir);
 }
 
 }  // namespace Tenax::detail

@@ -11,7 +11,7 @@
 
 namespace Tenax::detail {
 
-void SaveRichText(const Writer& w, QObject* o) {
+void saveRichText(const Writer& w, QObject* o) {
   auto* e = static_cast<QTextEdit*>(o);
   SaveJob& job = *w.job;
   if (job.keepPrevious.count(w.s) && !e->document()->isModified() &&
@@ -24,21 +24,20 @@ void SaveRichText(const Writer& w, QObject* o) {
                            richtext::WriteRtf(*e->document())});
 }
 
-void WriteRichTexts(TIniFile& Ini, SaveJob& Job, const st::TDeadline& Wait) {
-  for (const SaveJob::RichText& t : Job.richTexts) {
+void writeRichTexts(TIniFile& ini, SaveJob& job, const st::TDeadline& wait) {
+  for (const SaveJob::RichText& t : job.richTexts) {
     try {
-      Job.protocol.WriteSideFile(
-          Ini, t.section, t.path,
-          [&t](const std::string& path) { richtext::WriteSideFile(path, t.bytes); }, Wait);
+      job.protocol.WriteSideFile(
+          ini, t.section, t.path,
+          [&t](const std::string& path) { richtext::WriteSideFile(path, t.bytes); }, wait);
     } catch (const Exception& e) {
-      Job.ok = false;
-      Job.report.push_back({QString::fromStdString(t.path), t.className, NotKept::Failed,
-                            QString::fromStdString(e.Detail())});
+      job.ok = false;
+      job.report.push_back({fromStd(t.path), t.className, NotKept::Failed, fromStd(e.Detail())});
     }
   }
 }
 
-Apply ReadRichText(const Reader& r, QObject* o) {
+Apply readRichText(const Reader& r, QObject* o) {
   auto* e = static_cast<QTextEdit*>(o);
   const std::string path = st::SideFileToRead(r.ini, r.s);
   if (path.empty()) return {};
@@ -50,14 +49,14 @@ Apply ReadRichText(const Reader& r, QObject* o) {
     if (richtext::LooksLikeRtf(*bytes))
       richtext::ReadRtf(*bytes, *e->document());
     else
-      e->setPlainText(QString::fromStdString(*bytes));
+      e->setPlainText(fromStd(*bytes));
   };
 }
 
 namespace {
 
 // The text of a plain text edit, with its paragraphs as lines; no-break spaces kept.
-QString PlainText(QPlainTextEdit* e) {
+QString plainText(QPlainTextEdit* e) {
   QString t = e->document()->toRawText();
   t.replace(QChar::ParagraphSeparator, u'\n');
   return t;
@@ -65,13 +64,13 @@ QString PlainText(QPlainTextEdit* e) {
 
 }  // namespace
 
-void SavePlainText(const Writer& w, QObject* o) {
+void savePlainText(const Writer& w, QObject* o) {
   // Converted once and handed out line by line, cut at the line ends (which UTF-8 keeps as they
   // are): no string per line, so that a text of millions of lines is not copied over again.
   std::string all;
   {
-    const QString text = PlainText(static_cast<QPlainTextEdit*>(o));
-    AppendUtf8(all, text);
+    const QString text = plainText(static_cast<QPlainTextEdit*>(o));
+    appendStd(all, text);
   }
   const int count =
       all.empty() ? 0 : static_cast<int>(std::count(all.begin(), all.end(), '\n')) + 1;
@@ -87,7 +86,7 @@ void SavePlainText(const Writer& w, QObject* o) {
       st::ExactFormat(), false);
 }
 
-Apply ReadPlainText(const Reader& r, QObject* o) {
+Apply readPlainText(const Reader& r, QObject* o) {
   auto* e = static_cast<QPlainTextEdit*>(o);
   st::TReadLines lines;
   try {
@@ -95,14 +94,14 @@ Apply ReadPlainText(const Reader& r, QObject* o) {
   } catch (const st::EStateValue& x) {
     throw st::EStateValue("a line: " + x.Message());
   }
-  if (lines.DamagedCount) Bad(st::CountKey, std::to_string(lines.Count), "out of range");
+  if (lines.DamagedCount) bad(st::CountKey, std::to_string(lines.Count), "out of range");
   QString text;
   for (size_t i = 0; i < lines.Lines.size(); ++i) {
     if (i) text += u'\n';
-    text += QString::fromStdString(lines.Lines[i]);
+    text += fromStd(lines.Lines[i]);
   }
   return [e, text] {
-    if (PlainText(e) != text) e->setPlainText(text);
+    if (plainText(e) != text) e->setPlainText(text);
   };
 }
 

@@ -18,7 +18,7 @@
 
 namespace Tenax::detail {
 
-namespace st = tenax::state;
+namespace st = Tenax::state;
 
 struct Kind;
 
@@ -75,13 +75,13 @@ struct Looks {
 // their looks alone.
 // Unnamed widgets of a kept kind are reported by the path of their nearest named ancestor, their
 // class and their place among the unnamed widgets of that class there ("dock\QLineEdit#2").
-Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames,
-              bool Looks = false, const WalkExtras& Extras = {});
+Walk walkTree(QWidget* root, const std::string& rootSection, const QStringList& excludedNames,
+              bool looks = false, const WalkExtras& extras = {});
 
 // The part of the walk from Root that is Top and what it holds (Top under Root): what a widget
 // added later brings. Duplicates are found only among these.
-Walk WalkBelow(QWidget* Root, const std::string& RootSection, QObject* Top,
-               const QStringList& ExcludedNames, bool Looks = false, const WalkExtras& Extras = {});
+Walk walkBelow(QWidget* root, const std::string& rootSection, QObject* top,
+               const QStringList& excludedNames, bool looks = false, const WalkExtras& extras = {});
 
 // One save of a window: made on the GUI thread (the widgets read, and the rich texts' bytes
 // made: a document is read on the GUI thread only), committed on either (the rich texts' side
@@ -107,50 +107,50 @@ struct SaveJob {
 };
 
 // True when the walk keeps a rich text (a side file).
-bool HasRichTexts(const Walk& W);
+bool hasRichTexts(const Walk& w);
 // Reads the window Window (kept under the root section Root) into Ini for Job, emptying Ini
 // first: the file is the keeper's, replaced whole, so nothing of a widget gone stays in it. Side
 // files of saves cut short go with this save, claims of saves under way elsewhere stay.
 // RecordsFree: Ini is known to hold no side-file record. A widget that fails is reported and the
 // rest go on; false when one failed.
-bool SaveWindow(TIniFile& Ini, QWidget* Window, const std::string& Root, const Walk& W,
-                SaveJob& Job, QList<Diagnostic>& Report, const Looks& L, bool RecordsFree);
+bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
+                SaveJob& job, QList<Diagnostic>& report, const Looks& l, bool recordsFree);
 // The geometries alone: of Window when it is a window, and of the windows under it.
-void SaveGeometries(TIniFile& Ini, QWidget* Window, const std::string& Root, const Walk& W);
+void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w);
 // Writes every kept widget's section (KIND first) into sections the caller has emptied. A widget
 // that fails is reported and the rest go on; false when one failed.
-bool SaveKept(TIniFile& Ini, const Walk& W, SaveJob& Job, QList<Diagnostic>& Report,
-              const Looks& L = {});
+bool saveKept(TIniFile& ini, const Walk& w, SaveJob& job, QList<Diagnostic>& report,
+              const Looks& l = {});
 // The side files of the rich texts the save left in Job: each claimed, written and named by
 // SAVEFILE (waiting until Wait). One that fails is reported in Job.report and the rest go on.
-void WriteRichTexts(TIniFile& Ini, SaveJob& Job, const st::TDeadline& Wait);
+void writeRichTexts(TIniFile& ini, SaveJob& job, const st::TDeadline& wait);
 // The part of a save that waits for the disk: the rich texts' side files, the merge with what
 // other processes wrote meanwhile, the commit (waiting until Wait). On any one thread at a time;
 // touches no widget. Claims end with it, committed or not.
-void CommitSave(TIniFile& Ini, SaveJob& Job, const st::TDeadline& Wait);
+void commitSave(TIniFile& ini, SaveJob& job, const st::TDeadline& wait);
 
 // Reads back what W holds from Ini: the geometry of Window (when given and a window), under
 // Root, and of the windows under it, and every kept widget. A value whose kind changed or that
 // does not read is skipped whole and reported; false when one was. Within a restore's Attempt, a
 // rich text whose side file the last attempt missed is noted in Missed.
-bool RestoreWindow(TIniFile& Ini, QWidget* Window, const std::string& Root, const Walk& W,
-                   QList<Diagnostic>& Report, const Looks& L = {},
-                   st::TRestoreAttempt* Attempt = nullptr, std::set<std::string>* Missed = nullptr);
+bool restoreWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
+                   QList<Diagnostic>& report, const Looks& l = {},
+                   st::TRestoreAttempt* attempt = nullptr, std::set<std::string>* missed = nullptr);
 // Calls Changed whenever a kept widget's value changes (the connections live as long as
 // Context and the widgets).
-void WatchKept(const Walk& W, QObject* Context, const std::function<void()>& Changed);
+void watchKept(const Walk& w, QObject* context, const std::function<void()>& changed);
 
 // A top-level window's geometry in its section: GEOMETRY (the normal geometry: x,y,width,height),
 // WINDOWSTATE (Normal, Maximized or FullScreen), SCREEN (the screen's name) and FRAME (the frame
 // margins of a shown window: left,top,right,bottom).
-void SaveWindowGeometry(QWidget* Window, TIniFile& Ini, const std::string& Section);
+void saveWindowGeometry(QWidget* window, TIniFile& ini, const std::string& section);
 // Restores it, fitted to the screens present now: on the screen it overlaps most (the one of
 // its name, or the primary one, when it overlaps none), shrunk to that screen's available area
 // and moved wholly onto it, frame included. False, and the window untouched, when the stored values
 // do not read.
-bool RestoreWindowGeometry(QWidget* Window, TIniFile& Ini, const std::string& Section,
-                           QList<Diagnostic>& Report);
+bool restoreWindowGeometry(QWidget* window, TIniFile& ini, const std::string& section,
+                           QList<Diagnostic>& report);
 // The fitting alone: Rect on the screen areas given (available geometries).
-QRect FitToScreens(const QRect& Rect, const QList<QRect>& Areas, int PreferredArea);
+QRect fitToScreens(const QRect& rect, const QList<QRect>& areas, int preferredArea);
 
 }  // namespace Tenax::detail

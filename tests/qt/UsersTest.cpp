@@ -71,8 +71,8 @@ TEST_F(KeeperTest, EachUserHasAStateFileAndASwitchSavesAndRestores) {
   const std::string application = QCoreApplication::applicationName().toStdString();
   EXPECT_EQ(k.masterFile().toStdString(), File(application + "-users.ini"));
   TIniFile master(File(application + "-users.ini"));
-  tenax::state::TMasterRecord r;
-  ASSERT_TRUE(tenax::state::ReadMaster(master, application, r));
+  Tenax::state::TMasterRecord r;
+  ASSERT_TRUE(Tenax::state::ReadMaster(master, application, r));
   EXPECT_EQ(r.Names, (std::vector<std::string>{"Day Shift", "Night Shift"}));
   EXPECT_EQ(r.FileNames, (std::vector<std::string>{application + "-DayShift.INI",
                                                    application + "-NightShift.INI"}));
@@ -269,12 +269,12 @@ TEST_F(KeeperTest, AMasterFileListingItselfIsNeverWrittenOverByAUsersSave) {
   const std::string application = QCoreApplication::applicationName().toStdString();
   {
     TIniFile master(File(application + "-users.ini"));
-    tenax::state::TMasterRecord r;
+    Tenax::state::TMasterRecord r;
     r.Names = {"Ann"};
     r.FileNames = {application + "-users.ini"};
     r.UserIndex = 0;
     r.IniFileName = r.FileNames[0];
-    tenax::state::WriteMaster(master, application, r);
+    Tenax::state::WriteMaster(master, application, r);
     master.UpdateFile();
   }
   Form f;
