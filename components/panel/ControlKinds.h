@@ -9,7 +9,7 @@
 #include "tenax/editfields/EditFields.h"
 #include "tenax/platform/Platform.h"
 
-namespace tenax::panel {
+namespace Tenax::panel {
 
 enum TKind : std::uint32_t {
   kControl = 1u << 0,
@@ -70,4 +70,4 @@ T* As(TComponent& C, std::uint32_t Kinds, TKind K) {
   return (Kinds & K) ? static_cast<T*>(&C) : nullptr;
 }
 
-}  // namespace tenax::panel
+}  // namespace Tenax::panel

@@ -1,8 +1,10 @@
 // Whole-form and dialog modes: every component the form owns, walked flat.
 #include "panel/ControlKinds.h"
 #include "panel/TenaxPanel.h"
+#include "state/StateRules.h"
 
-using namespace tenax::panel;
+using namespace Tenax::panel;
+namespace st = Tenax::state;
 
 namespace {
 bool IsDialog(const TComponent* c) {
@@ -42,14 +44,11 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
     // In place of deleting the file first: it is replaced whole once this save is complete.
     // Emptying it is the first write, so a file that cannot be written fails to open.
     auto prepare = [this, DeleteFirst, &root, Form](TIniFile& ini) {
-      FSideFiles = {};
-      FSideFiles.Saving = true;
-      for (int i = 0; i < Form->ComponentCount(); ++i)
-        if (KindsOf(*Form->Components(i)) & kRichEdit)
-          RememberSideFile(ini, root + "\\" + Form->Components(i)->Name());
-      RemoveAbandonedSideFiles(ini, root);
-      if (DeleteFirst) ClearStateFile(ini);
-      ini.EraseSection(root);
+      BeginSave(ini, root, !DeleteFirst, [&] {
+        for (int i = 0; i < Form->ComponentCount(); ++i)
+          if (KindsOf(*Form->Components(i)) & kRichEdit)
+            RememberSideFile(ini, root + "\\" + Form->Components(i)->Name());
+      });
     };
     if (!OpenIniFile(FileName, errors, OpenFailure, true, prepare)) {
       AppendErrorCount(false, errors);
@@ -57,7 +56,7 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
     }
     result = true;
     FIniFile->EraseSection(root);
-    FIniFile->WriteString(root, "SAVED", "1");
+    FIniFile->WriteString(root, st::SavedKey, "1");
     for (int i = 0; i < Form->ComponentCount(); ++i) {
       TComponent* c = Form->Components(i);
       if (Excluded(excludes, c->Name())) continue;
@@ -66,10 +65,10 @@ bool TTenaxPanel::SaveComponents(const std::string& FileName, TComponent* Form, 
         const std::string section = root + "\\" + c->Name();
         ReleaseSideFile(root, section, *c);
         FIniFile->EraseSection(section);
-        FIniFile->WriteString(section, "SAVED", "1");
+        FIniFile->WriteString(section, st::SavedKey, "1");
         if (auto* control = As<TControl>(*c, KindsOf(*c), kControl))
           WriteControlKeys(section, *control);
-        WriteKindKeys(root, section, *c, Order, false);
+        WriteKindKeys(section, *c, Order, false);
       } catch (const Exception& e) {
         ControlFailed(e, result, errors);
       }
@@ -110,8 +109,7 @@ bool TTenaxPanel::LoadFormConfigOnce(const std::string& FileName, TComponent* Fo
       return false;
     }
     result = true;
-    FSideFileRead = false;
-    if (!FIniFile->ReadBool(root, "SAVED", false)) {
+    if (!FIniFile->ReadBool(root, st::SavedKey, false)) {
       FIniFile.reset();
       FErrorDetail = "Not Saved";
       AppendErrorCount(false, errors);
@@ -122,7 +120,7 @@ bool TTenaxPanel::LoadFormConfigOnce(const std::string& FileName, TComponent* Fo
         TComponent* c = Form->Components(i);
         if (Excluded(excludes, c->Name())) continue;
         const std::string section = root + "\\" + c->Name();
-        if (!FIniFile->ReadBool(section, "SAVED", false)) continue;
+        if (!FIniFile->ReadBool(section, st::SavedKey, false)) continue;
         if (DialogsOnly && !IsDialog(c)) continue;
         const std::uint32_t kinds = KindsOf(*c);
         if (auto* control = As<TControl>(*c, kinds, kControl)) ReadControlKeys(section, *control);

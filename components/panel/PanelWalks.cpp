@@ -1,8 +1,10 @@
 // Panel mode: the controls on the panel, walked through nested containers.
 #include "panel/ControlKinds.h"
 #include "panel/TenaxPanel.h"
+#include "state/StateRules.h"
 
-using namespace tenax::panel;
+using namespace Tenax::panel;
+namespace st = Tenax::state;
 
 namespace {
 std::string OpenFailure(const Exception& e) {
@@ -34,12 +36,7 @@ bool TTenaxPanel::SaveControls(TWinControl* ParentControl, bool TopLevel) {
       // (unless LongMemory keeps the sections this save does not write). Emptying it is the
       // first write, so a file that cannot be written fails to open and writes nothing.
       auto prepare = [this, &root, ParentControl](TIniFile& ini) {
-        FSideFiles = {};
-        FSideFiles.Saving = true;
-        RememberSideFiles(ini, root, *ParentControl);
-        RemoveAbandonedSideFiles(ini, root);
-        if (!FLongMemory) ClearStateFile(ini);
-        ini.EraseSection(root);
+        BeginSave(ini, root, FLongMemory, [&] { RememberSideFiles(ini, root, *ParentControl); });
       };
       if (!OpenIniFile(FINIFileName, errors, OpenFailure, true, prepare)) {
         AppendErrorCount(false, errors);
@@ -51,18 +48,18 @@ bool TTenaxPanel::SaveControls(TWinControl* ParentControl, bool TopLevel) {
       throw Exception("SaveControls: a nested walk needs the state file of a top-level save");
     }
     FIniFile->EraseSection(root);
-    FIniFile->WriteString(root, "SAVED", "1");
+    FIniFile->WriteString(root, st::SavedKey, "1");
     for (int i = 0; i < ParentControl->ControlCount(); ++i) {
       TControl* c = ParentControl->Controls(i);
       try {
         const std::string section = root + "\\" + c->Name();
         ReleaseSideFile(root, section, *c);
         FIniFile->EraseSection(section);
-        FIniFile->WriteString(section, "SAVED", "1");
+        FIniFile->WriteString(section, st::SavedKey, "1");
         WriteControlKeys(section, *c);
         if (auto* w = As<TWinControl>(*c, KindsOf(*c), kWinControl); w && w->ControlCount() > 0)
           SaveControls(w, false);
-        WriteKindKeys(root, section, *c, TKindOrder::UpDownAfterTrackBar, true);
+        WriteKindKeys(section, *c, TKindOrder::UpDownAfterTrackBar, true);
       } catch (const Exception& e) {
         ControlFailed(e, result, errors);
       }
@@ -105,11 +102,10 @@ bool TTenaxPanel::LoadControlsOnce(TWinControl* Parent, bool TopLevel) {
         return false;
       }
       result = true;
-      FSideFileRead = false;
     } else if (!FIniFile) {
       throw Exception("LoadControls: a nested walk needs the state file of a top-level restore");
     }
-    if (!FIniFile->ReadBool(root, "SAVED", false)) {
+    if (!FIniFile->ReadBool(root, st::SavedKey, false)) {
       if (TopLevel) FIniFile.reset();
       FErrorDetail = "Not Saved";
       AppendErrorCount(false, errors);
@@ -123,7 +119,7 @@ bool TTenaxPanel::LoadControlsOnce(TWinControl* Parent, bool TopLevel) {
         TControl* c = Parent->Controls(i);
         if (Excluded(excludes, c->Name())) continue;
         const std::string section = root + "\\" + c->Name();
-        if (!FIniFile->ReadBool(section, "SAVED", false)) continue;
+        if (!FIniFile->ReadBool(section, st::SavedKey, false)) continue;
         ReadControlKeys(section, *c);
         // A radio group's own buttons are never walked: ITEMINDEX restores its choice.
         const std::uint32_t kinds = KindsOf(*c);

@@ -53,7 +53,7 @@ void TTenaxPanel::SelectUser() {
 void TTenaxPanel::UserNameKeyUp(TObject*, std::uint16_t&, TShiftState) {
   if (!FSelectDialog) return;
   // The name without blanks, and without anything that would make it a path.
-  FSelectDialog->Edit2->SetText(tenax::state::FileNameFromUserName(FSelectDialog->Edit1->Text()));
+  FSelectDialog->Edit2->SetText(Tenax::state::FileNameFromUserName(FSelectDialog->Edit1->Text()));
 }
 
 void TTenaxPanel::FileNameKeyUp(TObject*, std::uint16_t&, TShiftState) {
@@ -85,13 +85,13 @@ void TTenaxPanel::AddUserClick(TObject*) {
     d.Edit2->SetFocus();
     return;
   }
-  if (const std::string problem = tenax::state::UserEntryProblem(d.Edit1->Text(), d.Edit2->Text());
+  if (const std::string problem = Tenax::state::UserEntryProblem(d.Edit1->Text(), d.Edit2->Text());
       !problem.empty()) {
     MessageDlg(problem, mtError, {mbOK});
     d.Edit1->SetFocus();
     return;
   }
-  if (const std::string file = tenax::state::WithIniExtension(d.Edit2->Text());
+  if (const std::string file = Tenax::state::WithIniExtension(d.Edit2->Text());
       file != d.Edit2->Text())
     d.Edit2->SetText(file);
   if (!AddUser(d.Edit1->Text(), d.Edit2->Text())) {

@@ -11,8 +11,8 @@
 
 namespace {
 
-namespace st = tenax::state;
-using namespace tenax::panel;
+namespace st = Tenax::state;
+using namespace Tenax::panel;
 
 // The words live with the other shared keys; the check box's states map onto them one to one.
 const char* StateWord(TCheckBoxState s) {
@@ -50,14 +50,8 @@ std::string GetWindowsDir() {
 
 std::string TTenaxPanel::MakeRichEditFileName(const std::string& Root,
                                               const std::string& ControlName) {
-  if (FIniFile && FSideFiles.Saving) {
-    const auto before = FSideFiles.Before.find(Root + "\\" + ControlName);
-    const std::string file = st::ClaimSideFile(
-        *FIniFile, FINIFileName, Root, ControlName,
-        before == FSideFiles.Before.end() ? std::string() : before->second, LockWaitLeft());
-    FSideFiles.Claimed.push_back(st::SideFilePath(file));
-    return file;
-  }
+  if (FIniFile && FSave)
+    return FSave->ClaimSideFile(*FIniFile, Root + "\\" + ControlName, ControlName, Deadline());
   // Outside a save: a name reserved in the state file itself.
   TIniScope scope(*this);
   FIniFile = std::make_unique<TIniFile>(FINIFileName);
@@ -76,7 +70,7 @@ void TTenaxPanel::RememberSideFile(TIniFile& Ini, const std::string& Section) {
   if (file.empty())
     if (const auto own = FOwnSideFiles.find(OwnSideFileKey(Section)); own != FOwnSideFiles.end())
       file = own->second;
-  FSideFiles.Before[Section] = file;
+  FSave->RememberPrevious(Section, std::move(file));
 }
 
 void TTenaxPanel::RememberSideFiles(TIniFile& Ini, const std::string& Root, TWinControl& Parent) {
@@ -88,98 +82,46 @@ void TTenaxPanel::RememberSideFiles(TIniFile& Ini, const std::string& Root, TWin
   }
 }
 
-void TTenaxPanel::RemoveAbandonedSideFiles(TIniFile& Ini, const std::string& Root) {
+void TTenaxPanel::BeginSave(TIniFile& Ini, const std::string& Root, bool Keep,
+                            const std::function<void()>& RememberSideFiles) {
+  FSave = std::make_unique<st::TStateSave>(FINIFileName, Root);
+  RememberSideFiles();
   // Without side-file records nothing is to settle but a claim whose record never reached the
   // file: the first save that records a rich text's side file settles it.
-  st::TAbandoned found;
-  if (st::HoldsSideFileRecords(Ini)) found = st::FindAbandonedSideFiles(Ini, FINIFileName, Root);
-  FSideFiles.Root = Root;
-  FSideFiles.Seen = std::move(found.Seen);
-  FSideFiles.Kept = std::move(found.Kept);
-  FSideFiles.Replaced.insert(FSideFiles.Replaced.end(), found.Replaced.begin(),
-                             found.Replaced.end());
+  FSave->SettleAbandoned(Ini, false);
+  if (!Keep) FSave->Clear(Ini);
+  Ini.EraseSection(Root);
 }
 
-void TTenaxPanel::ClearStateFile(TIniFile& Ini) {
-  Ini.Clear();
-  st::KeepClaims(Ini, FSideFiles.Kept);
-}
-
-void TTenaxPanel::PrepareSideFileCommit(TIniFile& Ini) {
-  st::PrepareCommit(Ini, FINIFileName, FSideFiles.Root, FSideFiles.Seen, FSideFiles.Written,
-                    FSideFiles.Replaced);
-}
-
-void TTenaxPanel::FinishSideFiles(bool Committed) {
+void TTenaxPanel::FinishSave(bool Committed) {
+  if (!FSave) return;
   // A save that did not complete leaves its claims recorded in the state file, and the files
   // with them: the next save removes both (a name is free again only once no record names it).
-  for (const std::string& path : FSideFiles.Claimed) st::EndClaim(path);
+  FSave->End();
   if (Committed)
-    for (const auto& [section, file] : FSideFiles.Written)
+    for (const auto& [section, file] : FSave->Written())
       FOwnSideFiles[OwnSideFileKey(section)] = file;
-  FSideFiles = {};
+  FSave.reset();
 }
 
-void TTenaxPanel::WriteSideFile(const std::string& Root, const std::string& Section,
-                                TRichEdit& Edit) {
-  // The file the state file named before goes once this save is committed: the state file
-  // then names another, or none when this control fails.
-  const std::string previous = FSideFiles.Before[Section];
-  const bool first = !FSideFiles.Written.count(Section);
-  const std::size_t replaced = FSideFiles.Replaced.size();
-  if (first)
-    st::RecordReplacedSideFile(*FIniFile, FINIFileName, Root, previous, FSideFiles.Replaced);
-  try {
-    const std::string file = MakeRichEditFileName(Root, Edit.Name());
-    // A file that cannot be written stays claimed, with its record, until the next save.
-    Edit.Lines().SaveToFile(st::SideFilePath(file));
-    FIniFile->WriteString(Section, st::SaveFileKey, file);
-    st::RecordWrittenSideFile(*FIniFile, Root, file);
-    FSideFiles.Written[Section] = file;
-  } catch (const Exception&) {
-    // Never worse than the last save (a full disk takes the new text only): the control keeps
-    // the side file it had, named as before, and it is not removed.
-    if (first && !previous.empty()) {
-      if (FSideFiles.Replaced.size() > replaced) {
-        FSideFiles.Replaced.resize(replaced);
-        st::RecordWrittenSideFile(*FIniFile, Root, previous);
-      }
-      FIniFile->WriteString(Section, st::SaveFileKey, previous);
-    }
-    throw;
-  }
+void TTenaxPanel::WriteSideFile(const std::string& Section, TRichEdit& Edit) {
+  FSave->WriteSideFile(
+      *FIniFile, Section, Edit.Name(),
+      [&Edit](const std::string& Path) { Edit.Lines().SaveToFile(Path); }, Deadline());
 }
 
 void TTenaxPanel::ReadSideFile(const std::string& Section, TRichEdit& Edit) {
   Edit.Lines().Clear();
-  const std::string file = st::ReadSaveFile(*FIniFile, Section, FIniFile->FileName());
-  if (file.empty()) return;
-  // A state file names side files in its own folder only; any other file (an edited state
-  // file naming /etc/passwd or ../x) is never read, nor copied by the next save.
-  if (!st::InSideFileFolder(file, FIniFile->FileName()) &&
-      !st::InSideFileFolder(file, FINIFileName))
-    throw Exception("Side file refused: " + file + " is not in the folder of " +
-                    FIniFile->FileName());
-  try {
-    Edit.Lines().LoadFromFile(st::SideFilePath(file));
-  } catch (const EFOpenError&) {
-    // Gone since this restore read the state file: another process's save superseded it, and
-    // the state file names another by now. Start again while attempts are left.
-    if (FRestoreAgain) throw TStateReplaced{};
-    throw;
-  }
-  FSideFileRead = true;
+  const std::string path = st::SideFileToRead(*FIniFile, Section, FINIFileName);
+  if (path.empty()) return;
+  st::ReadSideFile(path, FAttempt,
+                   [&Edit](const std::string& Path) { Edit.Lines().LoadFromFile(Path); });
 }
 
 void TTenaxPanel::CheckSideFilesCurrent(bool& Result, int& Errors) {
-  // A side file read after another process's save replaced the state file that named it may
-  // already hold a later save's text (its name removed and taken again): start again, and on
-  // the last attempt say so rather than restore a mix of two saves.
-  if (!FSideFileRead || !FIniFile->ChangedOnDisk()) return;
-  if (FRestoreAgain) throw TStateReplaced{};
+  if (!FAttempt) return;
   try {
-    throw Exception(FIniFile->FileName() +
-                    " changed while it was read: its rich text may belong to another save");
+    FAttempt->CheckCurrent(*FIniFile);
   } catch (const Exception& e) {
     ControlFailed(e, Result, Errors);
   }
@@ -195,16 +137,16 @@ void TTenaxPanel::WriteControlKeys(const std::string& Section, TControl& Control
   TIniFile& ini = *FIniFile;
   const std::string text = Control.Text();
   ini.WriteString(Section, "TEXT", text);
-  ini.WriteString(Section, tenax::state::CaptionKey, text);
-  ini.WriteBool(Section, tenax::state::VisibleKey, Control.Visible());
-  ini.WriteBool(Section, tenax::state::EnabledKey, Control.Enabled());
-  ini.WriteInteger(Section, tenax::state::ColorKey, Control.Color());
+  ini.WriteString(Section, Tenax::state::CaptionKey, text);
+  ini.WriteBool(Section, Tenax::state::VisibleKey, Control.Visible());
+  ini.WriteBool(Section, Tenax::state::EnabledKey, Control.Enabled());
+  ini.WriteInteger(Section, Tenax::state::ColorKey, Control.Color());
   FScratchFont.Assign(Control.Font());
   WriteFontToIni(Section, FScratchFont, ini);
 }
 
-void TTenaxPanel::WriteKindKeys(const std::string& Root, const std::string& Section, TComponent& C,
-                                TKindOrder Order, bool NameLines) {
+void TTenaxPanel::WriteKindKeys(const std::string& Section, TComponent& C, TKindOrder Order,
+                                bool NameLines) {
   TIniFile& ini = *FIniFile;
   const std::uint32_t kinds = KindsOf(C);
   const std::string& s = Section;
@@ -226,7 +168,7 @@ void TTenaxPanel::WriteKindKeys(const std::string& Root, const std::string& Sect
     ini.WriteString(s, st::StateKey, StateWord(b->State()));
   if (auto* m = As<TMemo>(C, kinds, kMemo))
     st::WriteLines(ini, s, m->Lines().ToVector(), st::ProfileFormat(), NameLines);
-  if (auto* r = As<TRichEdit>(C, kinds, kRichEdit)) WriteSideFile(Root, s, *r);
+  if (auto* r = As<TRichEdit>(C, kinds, kRichEdit)) WriteSideFile(s, *r);
   if (auto* g = As<TStringGrid>(C, kinds, kStringGrid))
     st::WriteCells(
         ini, s, g->ColCount(), g->RowCount(), [g](int c, int r) { return g->Cells(c, r); },
@@ -259,11 +201,11 @@ void TTenaxPanel::ReadControlKeys(const std::string& Section, TControl& Control)
   // would be laid out for nothing.
   if (!(KindsOf(Control) & kMemo)) {
     Control.SetText(ini.ReadString(s, "TEXT", ""));
-    if (FSaveCaptions) Control.SetText(ini.ReadString(s, tenax::state::CaptionKey, ""));
+    if (FSaveCaptions) Control.SetText(ini.ReadString(s, Tenax::state::CaptionKey, ""));
   }
-  if (FSaveEnabled) Control.SetEnabled(ini.ReadBool(s, tenax::state::EnabledKey, true));
-  if (FSaveVisible) Control.SetVisible(ini.ReadBool(s, tenax::state::VisibleKey, true));
-  if (FSaveColors) Control.SetColor(ini.ReadInteger(s, tenax::state::ColorKey, 16777215));
+  if (FSaveEnabled) Control.SetEnabled(ini.ReadBool(s, Tenax::state::EnabledKey, true));
+  if (FSaveVisible) Control.SetVisible(ini.ReadBool(s, Tenax::state::VisibleKey, true));
+  if (FSaveColors) Control.SetColor(ini.ReadInteger(s, Tenax::state::ColorKey, 16777215));
   if (FSaveFonts) {
     // Starting from the control's font keeps what the block does not hold.
     FScratchFont.Assign(Control.Font());

@@ -219,24 +219,24 @@ bool TTenaxPanel::AddUser(const std::string& Name, const std::string& FileName) 
     return false;
   }
   // Refused where entered: such a user would not read back from the master file.
-  if (const std::string problem = tenax::state::UserEntryProblem(Name, FileName);
+  if (const std::string problem = Tenax::state::UserEntryProblem(Name, FileName);
       !problem.empty()) {
     MessageDlg("Can't add the user. " + problem, mtError, {mbOK});
     return false;
   }
   // The master file holds the list: a user's saves into it would wipe the list out.
-  if (!FMasterFileName.empty() && tenax::state::SameStateFile(FileName, FMasterFileName)) {
+  if (!FMasterFileName.empty() && Tenax::state::SameStateFile(FileName, FMasterFileName)) {
     MessageDlg("Can't add the user. \"" + FileName + "\" is the file that lists the users.",
                mtError, {mbOK});
     return false;
   }
   // A name the file system refuses would fail every save of that user.
-  if (const std::string problem = tenax::state::FileNameLengthProblem(FileName); !problem.empty()) {
+  if (const std::string problem = Tenax::state::FileNameLengthProblem(FileName); !problem.empty()) {
     MessageDlg("Can't add the user. " + problem, mtError, {mbOK});
     return false;
   }
   std::vector<std::string> names = FUserNames.ToVector(), files = FUserINIFileNames.ToVector();
-  tenax::state::AppendUser(names, files, Name, FileName);
+  Tenax::state::AppendUser(names, files, Name, FileName);
   AssignLines(FUserNames, names);
   AssignLines(FUserINIFileNames, files);
   return true;
@@ -265,30 +265,24 @@ bool LastingFailure(int Error) {
 }
 }  // namespace
 
-int TTenaxPanel::LockWaitLeft() const {
-  if (!FWaitUntil) return 2000;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      *FWaitUntil - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+Tenax::state::TDeadline TTenaxPanel::Deadline() const {
+  return FDeadline ? *FDeadline : Tenax::state::TDeadline();
 }
 
 bool TTenaxPanel::RestoreFromOneSave(const std::string& FileName,
                                      const std::function<bool()>& Once) {
   TWaitBudget budget(*this);
-  for (int attempt = 1;; ++attempt) {
-    FRestoreAgain = attempt < kRestoreAttempts;
-    std::optional<TIniReadLock> hold;
-    if (!FRestoreAgain) hold.emplace(FileName, LockWaitLeft());
-    try {
-      const bool result = Once();
-      FRestoreAgain = false;
-      return result;
-    } catch (const TStateReplaced&) {
-    } catch (...) {
-      FRestoreAgain = false;
-      throw;
-    }
-  }
+  // A restore nested in another (from a control's event) has attempts of its own.
+  struct TAttemptScope {
+    TTenaxPanel& Panel;
+    Tenax::state::TRestoreAttempt* Outer = Panel.FAttempt;
+    ~TAttemptScope() { Panel.FAttempt = Outer; }
+  } scope{*this};
+  return Tenax::state::RestoreFromOneSave(FileName, Deadline(),
+                                          [&](Tenax::state::TRestoreAttempt& Attempt) {
+                                            FAttempt = &Attempt;
+                                            return Once();
+                                          });
 }
 
 bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
@@ -300,7 +294,7 @@ bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
     try {
       // Only a save of the state file (it has a Prepare) keeps its accessor between saves.
       FIniFile = Writing && Prepare ? SaveAccessor(FileName) : std::make_unique<TIniFile>(FileName);
-      FIniFile->SetLockWait(LockWaitLeft());
+      FIniFile->SetLockWait(Deadline().LeftMs());
       try {
         FIniFile->Open();
       } catch (const EIniFileDamaged& e) {
@@ -317,7 +311,7 @@ bool TTenaxPanel::OpenIniFile(const std::string& FileName, int& Errors,
       ++Errors;
       FIniOpened = false;
       // Retried while it may go away, within the operation's time for waiting.
-      if (Errors >= kOpenAttempts || LastingFailure(error) || LockWaitLeft() == 0) {
+      if (Errors >= kOpenAttempts || LastingFailure(error) || Deadline().LeftMs() == 0) {
         FErrorDetail = "Error Opening File: " + Failure(e);
         if (FRaiseExceptions) throw;
         return false;
@@ -354,7 +348,7 @@ std::unique_ptr<TIniFile> TTenaxPanel::SaveAccessor(const std::string& FileName)
 }
 
 void TTenaxPanel::DiscardIniFile() {
-  if (FSideFiles.Saving) FinishSideFiles(false);
+  FinishSave(false);
   if (!FIniFile) return;
   FIniFile->Discard();
   FIniFile.reset();
@@ -364,22 +358,22 @@ void TTenaxPanel::CloseIniFile(bool& Result, int& Errors) {
   if (!FIniFile) return;
   std::unique_ptr<TIniFile> ini = std::move(FIniFile);
   try {
-    ini->SetLockWait(LockWaitLeft());
-    PrepareSideFileCommit(*ini);
-    ini->UpdateFile();
+    if (FSave) {
+      FSave->Commit(*ini, Deadline());
+    } else {
+      ini->SetLockWait(Deadline().LeftMs());
+      ini->UpdateFile();
+    }
   } catch (const Exception& e) {
     // Reported here; the accessor must not retry behind the report when it goes.
     ini->Discard();
-    FinishSideFiles(false);
+    FinishSave(false);
     ControlFailed(e, Result, Errors);
     return;
   }
-  FinishSideFiles(true);
+  FinishSave(true);
   NoteDamagedCopy(*ini);
-  // Kept for the next save. Actions for this commit's side files must not run in the next one
-  // (a commit that found the bytes unchanged did not use them).
-  ini->OnReplaced(nullptr);
-  ini->OnMerge(nullptr);
+  // Kept for the next save.
   FSavedIniPath = ExpandIniFileName(ini->FileName());
   FSavedIni = std::move(ini);
 }
@@ -417,7 +411,7 @@ void TTenaxPanel::SaveMaster() {
     return;
   std::unique_ptr<TIniFile> ini = std::move(FIniFile);
   const std::string p = (Parent() ? Parent()->Name() : std::string()) + "\\" + Name();
-  tenax::state::WriteMaster(
+  Tenax::state::WriteMaster(
       *ini, p, {FINIFileName, FUserIndex, FUserINIFileNames.ToVector(), FUserNames.ToVector()});
   try {
     ini->UpdateFile();
@@ -437,8 +431,8 @@ void TTenaxPanel::LoadMaster() {
     return;
   std::unique_ptr<TIniFile> ini = std::move(FIniFile);
   const std::string p = (Parent() ? Parent()->Name() : std::string()) + "\\" + Name();
-  tenax::state::TMasterRecord r;
-  if (!tenax::state::ReadMaster(*ini, p, r)) return;
+  Tenax::state::TMasterRecord r;
+  if (!Tenax::state::ReadMaster(*ini, p, r)) return;
   FINIFileName = r.IniFileName;
   FUserIndex = r.UserIndex;
   AssignLines(FUserINIFileNames, r.FileNames);

@@ -7,7 +7,7 @@
 /// Stored form descriptions record only properties that differ from their declared defaults
 /// (the ...Default constants below). raiseExceptions is declared False but starts True, so a
 /// description that leaves it out, as one made with it False does, loads it as True.
-#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,7 +17,7 @@
 #include "tenax/platform/Platform.h"
 #include "tenax/platform/ini/IniFiles.h"
 #include "tenax/state/Looks.h"
-#include "tenax/state/SideFiles.h"
+#include "tenax/state/SaveProtocol.h"
 #include "tenax/tenax_export.h"
 
 class TSelectF;
@@ -202,18 +202,15 @@ class TENAX_EXPORT TTenaxPanel : public TPanel {
   enum class TKindOrder { UpDownAfterTrackBar, UpDownAfterDrive };
   struct THooks;
 
-  // Held by every operation that opens a file. An operation started while another runs on this
-  // panel (by a control's event during a restore, or by messages processed in an open loop)
-  // gets a file object of its own; the running one gets its own back when the nested one ends.
   // What an operation, or a whole show or hide sequence, may spend waiting for files that other
-  // processes hold: about two seconds in all, so that a held folder never freezes the window.
+  // processes hold: one wait budget, so that a held folder never freezes the window.
   class TWaitBudget {
    public:
-    explicit TWaitBudget(TTenaxPanel& Panel) : FPanel(Panel), FOwn(!Panel.FWaitUntil) {
-      if (FOwn) FPanel.FWaitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    explicit TWaitBudget(TTenaxPanel& Panel) : FPanel(Panel), FOwn(!Panel.FDeadline) {
+      if (FOwn) FPanel.FDeadline.emplace();
     }
     ~TWaitBudget() {
-      if (FOwn) FPanel.FWaitUntil.reset();
+      if (FOwn) FPanel.FDeadline.reset();
     }
     TWaitBudget(const TWaitBudget&) = delete;
     TWaitBudget& operator=(const TWaitBudget&) = delete;
@@ -222,38 +219,25 @@ class TENAX_EXPORT TTenaxPanel : public TPanel {
     TTenaxPanel& FPanel;
     bool FOwn;
   };
-  // Milliseconds left of the running budget (2 s when none runs).
-  int LockWaitLeft() const;
+  // The running budget's end (a whole budget from now when none runs).
+  Tenax::state::TDeadline Deadline() const;
 
-  // The side files of one save: what the state file named before it, what it created and what
-  // it replaces. A save is one unit: a side file is new, under a name not in use, the state
-  // file that names it is committed, and only then is the side file it replaced removed.
-  struct TSideFiles {
-    std::map<std::string, std::string> Before;     // section -> side file the state file named
-    std::vector<std::string> Claimed;              // files this save created
-    std::vector<tenax::state::TRemoval> Replaced;  // side files to remove once committed
-    std::map<std::string, std::string> Written;    // section -> side file this save wrote
-    bool Saving = false;                           // FIniFile is a save's, not a restore's
-    // Claims of saves under way in other processes: kept when the state file is emptied.
-    std::vector<tenax::state::TClaimRecord> Kept;
-    std::string Root;                 // the root section of the save
-    tenax::state::TRecordsSeen Seen;  // the records the state file held when the save began
-  };
-
+  // Held by every operation that opens a file. An operation started while another runs on this
+  // panel (by a control's event during a restore, or by messages processed in an open loop)
+  // gets a file object and a save of its own; the running one gets its own back when the nested
+  // one ends.
   class TIniScope {
    public:
     explicit TIniScope(TTenaxPanel& Panel)
         : FPanel(Panel),
           FOuter(std::move(Panel.FIniFile)),
-          FOuterSides(std::move(Panel.FSideFiles)),
-          FBudget(Panel) {
-      FPanel.FSideFiles = {};
-    }
+          FOuterSave(std::move(Panel.FSave)),
+          FBudget(Panel) {}
     ~TIniScope() {
       if (FPanel.FIniFile) FPanel.FIniFile->Discard();
-      if (FPanel.FSideFiles.Saving) FPanel.FinishSideFiles(false);
+      if (FPanel.FSave) FPanel.FinishSave(false);
       FPanel.FIniFile = std::move(FOuter);
-      FPanel.FSideFiles = std::move(FOuterSides);
+      FPanel.FSave = std::move(FOuterSave);
     }
     TIniScope(const TIniScope&) = delete;
     TIniScope& operator=(const TIniScope&) = delete;
@@ -261,12 +245,9 @@ class TENAX_EXPORT TTenaxPanel : public TPanel {
    private:
     TTenaxPanel& FPanel;
     std::unique_ptr<TIniFile> FOuter;
-    TSideFiles FOuterSides;
+    std::unique_ptr<Tenax::state::TStateSave> FOuterSave;
     TWaitBudget FBudget;
   };
-  // Thrown (no Exception: no guard records it) when a restore finds a side file gone because
-  // another process replaced the state file meanwhile; the restore starts again on the new one.
-  struct TENAX_NO_EXPORT TStateReplaced {};
 
   void InstallHooks();
   void LoadSequence(std::string Carried);
@@ -295,17 +276,16 @@ class TENAX_EXPORT TTenaxPanel : public TPanel {
   std::unique_ptr<TIniFile> SaveAccessor(const std::string& FileName);
   void NoteDamagedCopy(TIniFile& Ini);
   void CheckSideFilesCurrent(bool& Result, int& Errors);
-  // Frees FIniFile without writing anything of what it holds; removes the side files it created.
+  // Frees FIniFile without writing anything of what it holds; its save ends cut short.
   void DiscardIniFile();
-  void FinishSideFiles(bool Committed);
-  void PrepareSideFileCommit(TIniFile& Ini);
-  // Before a save changes the state file: side files of saves cut short (claims of processes
-  // that are gone) are removed with their records, once the save is committed.
-  void RemoveAbandonedSideFiles(TIniFile& Ini, const std::string& Root);
-  // Empties the state file for a save without LongMemory, keeping the claims of others.
-  void ClearStateFile(TIniFile& Ini);
+  // Begins the save (FSave) of the state file under Root in Ini, opened for it: what the rich
+  // edits' sections named before, and the side files of saves cut short, which go with it; the
+  // file is emptied unless Keep.
+  void BeginSave(TIniFile& Ini, const std::string& Root, bool Keep,
+                 const std::function<void()>& RememberSideFiles);
+  void FinishSave(bool Committed);
   std::string OwnSideFileKey(const std::string& Section) const;
-  void WriteSideFile(const std::string& Root, const std::string& Section, TRichEdit& Edit);
+  void WriteSideFile(const std::string& Section, TRichEdit& Edit);
   void ReadSideFile(const std::string& Section, TRichEdit& Edit);
   void AppendErrorCount(bool Result, int Errors);
   // Called in the handler of one control's failure: raised again with raiseExceptions,
@@ -315,8 +295,7 @@ class TENAX_EXPORT TTenaxPanel : public TPanel {
 
   // The keys of one control or component; shared by the panel and whole-form walks.
   void WriteControlKeys(const std::string& Section, TControl& Control);
-  void WriteKindKeys(const std::string& Root, const std::string& Section, TComponent& C,
-                     TKindOrder Order, bool NameLines);
+  void WriteKindKeys(const std::string& Section, TComponent& C, TKindOrder Order, bool NameLines);
   void ReadControlKeys(const std::string& Section, TControl& Control);
   void ReadKindKeys(const std::string& Section, TComponent& C, int TrackBarDefault);
   void ReadFontDialog(const std::string& Section, TFontDialog& Dialog);
@@ -326,10 +305,8 @@ class TENAX_EXPORT TTenaxPanel : public TPanel {
   // for it: the file this save replaces.
   void RememberSideFile(TIniFile& Ini, const std::string& Section);
   void RememberSideFiles(TIniFile& Ini, const std::string& Root, TWinControl& Parent);
-  static constexpr int kRestoreAttempts = 3;
-  // Runs a restore (Once) until it gets one save whole: an attempt that met a side file another
-  // process's save superseded starts again (TStateReplaced), and the last one holds off commits
-  // in the folder of FileName while it reads, so that only a folder held beyond the wait fails.
+  // Runs a restore (Once) until it gets one save whole (Tenax::state::RestoreFromOneSave), with
+  // FAttempt the attempt under way.
   bool RestoreFromOneSave(const std::string& FileName, const std::function<bool()>& Once);
   bool LoadControlsOnce(TWinControl* Parent, bool TopLevel);
   bool LoadFormConfigOnce(const std::string& FileName, TComponent* Form, bool DialogsOnly);
@@ -362,7 +339,7 @@ class TENAX_EXPORT TTenaxPanel : public TPanel {
   bool FIniOpened = false;
   TFont FScratchFont;
   std::string FSectionName;
-  TSideFiles FSideFiles;  // of the running save
+  std::unique_ptr<Tenax::state::TStateSave> FSave;  // of the running save
   // The side file this panel last wrote for each state file and section: kept across saves of
   // other panels that empty a shared state file.
   std::map<std::string, std::string> FOwnSideFiles;
@@ -370,9 +347,8 @@ class TENAX_EXPORT TTenaxPanel : public TPanel {
   // next save over that file starts from what it wrote rather than parsing the file again.
   std::unique_ptr<TIniFile> FSavedIni;
   std::string FSavedIniPath;
-  bool FRestoreAgain = false;  // a restore may start again (TStateReplaced)
-  bool FSideFileRead = false;  // the running restore read a side file
-  std::optional<std::chrono::steady_clock::time_point> FWaitUntil;
+  Tenax::state::TRestoreAttempt* FAttempt = nullptr;  // of the running restore
+  std::optional<Tenax::state::TDeadline> FDeadline;   // of the running wait budget
   TSelectF* FSelectDialog = nullptr;
 
   // The handlers found on the form events when the hooks went in.

@@ -4,11 +4,11 @@
 
 #include "state/TypedValues.h"
 
-namespace tenax::panel {
+namespace Tenax::panel {
 
 namespace {
 
-namespace st = tenax::state;
+namespace st = Tenax::state;
 
 std::optional<st::TValueKind> KindOf(TRestrictType Type) {
   switch (Type) {
@@ -81,4 +81,4 @@ void ReadTypedValue(TIniFile& Ini, const std::string& Section, TEditFields& Fiel
   Field.SetText(TypedValueText(type, date < 0 ? date - time : date + time));
 }
 
-}  // namespace tenax::panel
+}  // namespace Tenax::panel

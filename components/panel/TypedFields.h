@@ -6,11 +6,11 @@
 // as before, by its text.
 #include <string>
 
-#include "tenax/platform/Platform.h"
 #include "tenax/editfields/EditFields.h"
+#include "tenax/platform/Platform.h"
 #include "tenax/tenax_export.h"
 
-namespace tenax::panel {
+namespace Tenax::panel {
 
 // Writes VALUE when the field's type is a number, date or time and its text is a valid value.
 TENAX_EXPORT void WriteTypedValue(TIniFile& Ini, const std::string& Section,
@@ -20,4 +20,4 @@ TENAX_EXPORT void WriteTypedValue(TIniFile& Ini, const std::string& Section,
 // VALUE that is no value of the field's type; the field then keeps the text.
 TENAX_EXPORT void ReadTypedValue(TIniFile& Ini, const std::string& Section, TEditFields& Field);
 
-}  // namespace tenax::panel
+}  // namespace Tenax::panel

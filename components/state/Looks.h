@@ -7,14 +7,14 @@
 #include "tenax/platform/ini/IniFiles.h"
 #include "tenax/tenaxstate_export.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 inline constexpr const char* CaptionKey = "CAPTION";
 inline constexpr const char* VisibleKey = "VISIBLE";
 inline constexpr const char* EnabledKey = "ENABLED";
 inline constexpr const char* ColorKey = "COLOR";
 
-}  // namespace tenax::state
+}  // namespace Tenax::state
 
 // The font block: the section Section\Font.
 TENAX_STATE_EXPORT void WriteFontToIni(const std::string& Section, const TFont& Font,

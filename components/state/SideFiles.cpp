@@ -19,7 +19,7 @@
 #include "core/Exceptions.h"
 #include "state/StateRules.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 namespace {
 
@@ -225,8 +225,8 @@ std::string MakeSideFileName(TIniFile& Ini, const std::string& IniFileName, cons
     const std::string candidate = n.Name(i);
     std::error_code ec;
     if (candidate != Previous && std::filesystem::exists(SideFilePath(candidate), ec)) continue;
-    if (Ini.ReadBool(Root + "\\" + candidate, "SAVED", false)) continue;
-    Ini.WriteString(Root + "\\" + candidate, "SAVED", "1");
+    if (Ini.ReadBool(Root + "\\" + candidate, SavedKey, false)) continue;
+    Ini.WriteString(Root + "\\" + candidate, SavedKey, "1");
     return candidate;
   }
   NoFreeName(n, ControlName);
@@ -265,7 +265,7 @@ std::string ClaimSideFile(TIniFile& Ini, const std::string& IniFileName, const s
     const std::string candidate = n.Name(i);
     const std::string reservation = Root + "\\" + candidate;
     // The state file on disk still names the previous one until this save is committed.
-    if (candidate == Previous || Ini.ReadBool(reservation, "SAVED", false)) continue;
+    if (candidate == Previous || Ini.ReadBool(reservation, SavedKey, false)) continue;
     const std::string path = SideFilePath(candidate);
     // Created exclusively: a name another process or state file holds is never taken.
     if (const int error =
@@ -281,8 +281,8 @@ std::string ClaimSideFile(TIniFile& Ini, const std::string& IniFileName, const s
       record.SetLockWait(LockWaitMs);
       // Written whole: an older record of this name (its removal) must not lend it its keys.
       record.EraseSection(reservation);
-      record.WriteString(reservation, "SAVED", "1");
-      record.WriteString(reservation, "PID", OwnMark());
+      record.WriteString(reservation, SavedKey, "1");
+      record.WriteString(reservation, PidKey, OwnMark());
       record.UpdateFile();
     } catch (...) {
       // Given up: the accessor must not try the commit again (and wait again) as it goes.
@@ -293,8 +293,8 @@ std::string ClaimSideFile(TIniFile& Ini, const std::string& IniFileName, const s
     }
     ClaimsUnderWay().insert(path);
     Ini.EraseSection(reservation);
-    Ini.WriteString(reservation, "SAVED", "1");
-    Ini.WriteString(reservation, "PID", OwnMark());
+    Ini.WriteString(reservation, SavedKey, "1");
+    Ini.WriteString(reservation, PidKey, OwnMark());
     return candidate;
   }
   NoFreeName(n, ControlName);
@@ -308,7 +308,7 @@ void RecordWrittenSideFile(TIniFile& Ini, const std::string& Root, const std::st
   // Written whole: the reservation of a name in use, as the state file has always held it.
   const std::string reservation = Root + "\\" + Name;
   Ini.EraseSection(reservation);
-  Ini.WriteString(reservation, "SAVED", "1");
+  Ini.WriteString(reservation, SavedKey, "1");
 }
 
 void RecordReplacedSideFile(TIniFile& Ini, const std::string& IniFileName, const std::string& Root,
@@ -320,16 +320,16 @@ void RecordReplacedSideFile(TIniFile& Ini, const std::string& IniFileName, const
   if (identity.empty()) return;
   const std::string record = Root + "\\" + Previous;
   Ini.EraseSection(record);
-  Ini.WriteString(record, "SAVED", "1");
-  Ini.WriteString(record, "PID", OwnMark());
-  Ini.WriteString(record, "FILE", identity);
+  Ini.WriteString(record, SavedKey, "1");
+  Ini.WriteString(record, PidKey, OwnMark());
+  Ini.WriteString(record, FileKey, identity);
   Replaced.push_back({Previous, identity});
 }
 
 namespace {
 // What a record says: its process and the file it names.
 std::string RecordText(TIniFile& Ini, const std::string& Section) {
-  return Ini.ReadString(Section, "PID", "") + "\n" + Ini.ReadString(Section, "FILE", "");
+  return Ini.ReadString(Section, PidKey, "") + "\n" + Ini.ReadString(Section, FileKey, "");
 }
 }  // namespace
 
@@ -348,23 +348,23 @@ TAbandoned FindAbandonedSideFiles(TIniFile& Ini, const std::string& IniFileName,
       named.insert(LocalSideFileName(f, IniFileName));
       named.insert(std::move(f));
     }
-    if (Ini.ValueExists(section, "PID")) records.push_back(std::move(section));
+    if (Ini.ValueExists(section, PidKey)) records.push_back(std::move(section));
   }
   const std::string head = Root + "\\";
   for (const std::string& section : records) {
     // Asked again: erasing a record before makes the next section of its name the one read.
-    if (!Ini.ValueExists(section, "PID")) continue;
+    if (!Ini.ValueExists(section, PidKey)) continue;
     result.Seen[section] = RecordText(Ini, section);
-    const std::string pid = Ini.ReadString(section, "PID", "");
+    const std::string pid = Ini.ReadString(section, PidKey, "");
     if (section.compare(0, head.size(), head) != 0) {
-      result.Kept.push_back({section, pid, Ini.ReadString(section, "FILE", "")});
+      result.Kept.push_back({section, pid, Ini.ReadString(section, FileKey, "")});
       continue;
     }
     const std::string file = section.substr(head.size());
     if (named.count(file)) continue;
     const std::string path = SideFilePath(file);
     const bool ours = pid == OwnMark() && !ClaimsUnderWay().count(path);
-    const std::string identity = Ini.ReadString(section, "FILE", "");
+    const std::string identity = Ini.ReadString(section, FileKey, "");
     if (!ours && !ProcessGone(pid)) {
       // A save of a running process, under way: its record stays, also in a file emptied.
       result.Kept.push_back({section, pid, identity});
@@ -406,9 +406,9 @@ TAbandoned FindAbandonedSideFiles(TIniFile& Ini, const std::string& IniFileName,
 
 void KeepClaims(TIniFile& Ini, const std::vector<TClaimRecord>& Kept) {
   for (const auto& [section, pid, identity] : Kept) {
-    Ini.WriteString(section, "SAVED", "1");
-    Ini.WriteString(section, "PID", pid);
-    if (!identity.empty()) Ini.WriteString(section, "FILE", identity);
+    Ini.WriteString(section, SavedKey, "1");
+    Ini.WriteString(section, PidKey, pid);
+    if (!identity.empty()) Ini.WriteString(section, FileKey, identity);
   }
 }
 
@@ -435,15 +435,15 @@ void PrepareCommit(TIniFile& Ini, const std::string& IniFileName, const std::str
     const std::string head = Root + "\\";
     for (int i = 0; i < sections.Count(); ++i) {
       const std::string section = sections.Get(i);
-      const std::string pid = Disk.ReadString(section, "PID", "");
+      const std::string pid = Disk.ReadString(section, PidKey, "");
       if (pid.empty() || pid == OwnMark()) continue;
       const std::string theirs = RecordText(Disk, section);
-      if (Ini.ValueExists(section, "SAVED")) {
+      if (Ini.ValueExists(section, SavedKey)) {
         const std::string mine = RecordText(Ini, section);
         if (mine == theirs || mine == "\n") continue;  // the same, or a side file of ours
         // Ours covers theirs only while it is not a removal of a file that is gone.
-        if (Ini.ReadString(section, "PID", "") == OwnMark()) {
-          const std::string identity = Ini.ReadString(section, "FILE", "");
+        if (Ini.ReadString(section, PidKey, "") == OwnMark()) {
+          const std::string identity = Ini.ReadString(section, FileKey, "");
           if (section.compare(0, head.size(), head) != 0 || identity.empty() ||
               identity == FileIdentity(SideFilePath(section.substr(head.size()))))
             continue;
@@ -453,10 +453,10 @@ void PrepareCommit(TIniFile& Ini, const std::string& IniFileName, const std::str
         continue;  // settled by this save: its process is gone, its file goes with this commit
       }
       Ini.EraseSection(section);
-      Ini.WriteString(section, "SAVED", "1");
-      Ini.WriteString(section, "PID", pid);
-      if (const std::string file = Disk.ReadString(section, "FILE", ""); !file.empty())
-        Ini.WriteString(section, "FILE", file);
+      Ini.WriteString(section, SavedKey, "1");
+      Ini.WriteString(section, PidKey, pid);
+      if (const std::string file = Disk.ReadString(section, FileKey, ""); !file.empty())
+        Ini.WriteString(section, FileKey, file);
     }
     for (const auto& [section, file] : Written) {
       const std::string theirs = ReadSaveFile(Disk, section, IniFileName);
@@ -478,9 +478,9 @@ bool HoldsSideFileRecords(TIniFile& Ini) {
   Ini.ReadSections(sections);
   for (int i = 0; i < sections.Count(); ++i) {
     const std::string section = sections.Get(i);
-    if (Ini.ValueExists(section, SaveFileKey) || Ini.ValueExists(section, "PID")) return true;
+    if (Ini.ValueExists(section, SaveFileKey) || Ini.ValueExists(section, PidKey)) return true;
   }
   return false;
 }
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -17,7 +17,7 @@
 #include "tenax/platform/ini/IniFiles.h"
 #include "tenax/tenaxstate_export.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 // --- names ---
 
@@ -157,4 +157,4 @@ TENAX_STATE_EXPORT void PrepareCommit(TIniFile& Ini, const std::string& IniFileN
 // save with rich texts can leave: an owner without rich texts may skip that walk.
 TENAX_STATE_EXPORT bool HoldsSideFileRecords(TIniFile& Ini);
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace tenax::state {
+namespace Tenax::state {
 
 namespace {
 
@@ -284,4 +284,4 @@ void ReadCells(TIniFile& Ini, const std::string& Section, int Cols, int Rows,
         Cell(c, r, Format.Read(Ini, Section, CellKey(c, r)).value_or(std::string()));
 }
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -27,7 +27,7 @@
 #include "tenax/platform/ini/IniFiles.h"
 #include "tenax/tenaxstate_export.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 // Raised by a format that cannot read what it finds; nothing of the value is applied.
 class TENAX_STATE_EXPORT EStateValue : public Exception {
@@ -86,6 +86,12 @@ inline constexpr const char* SelCountKey = "SELCOUNT";
 inline constexpr const char* ColCountKey = "COLCOUNT";
 inline constexpr const char* RowCountKey = "ROWCOUNT";
 inline constexpr const char* SaveFileKey = "SAVEFILE";
+// A section that holds a save: every saved control's and the root's ("1").
+inline constexpr const char* SavedKey = "SAVED";
+// A record of a side file in use by a save: the process that claimed or replaced it, and which
+// file a removal means (its identity).
+inline constexpr const char* PidKey = "PID";
+inline constexpr const char* FileKey = "FILE";
 
 // LINE<n> and NAMELINE<n> of a list of lines, n from 1.
 TENAX_STATE_EXPORT std::string LineKey(int N);
@@ -132,4 +138,4 @@ TENAX_STATE_EXPORT void ReadCells(
     const std::function<void(int Col, int Row, std::string Text)>& Cell,
     const TValueFormat& Format);
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace tenax::state {
+namespace Tenax::state {
 
 namespace {
 
@@ -127,4 +127,4 @@ std::optional<TDateTimeParts> DateTimeFromValueText(TValueKind Kind, std::string
   return p;
 }
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

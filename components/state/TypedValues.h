@@ -14,7 +14,7 @@
 
 #include "tenax/tenaxstate_export.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 // The key beside TEXT.
 inline constexpr const char* ValueKey = "VALUE";
@@ -41,4 +41,4 @@ TENAX_STATE_EXPORT std::optional<std::string> DateTimeValueText(TValueKind Kind,
 TENAX_STATE_EXPORT std::optional<TDateTimeParts> DateTimeFromValueText(TValueKind Kind,
                                                                        std::string_view Text);
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -11,10 +11,10 @@
 #include "state/StateRules.h"
 #include "sysutils/SysUtils.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 void WriteMaster(TIniFile& Ini, const std::string& P, const TMasterRecord& Record) {
-  Ini.WriteString(P, "SAVED", "1");
+  Ini.WriteString(P, SavedKey, "1");
   Ini.WriteString(P, "INIFILENAME", Record.IniFileName);
   Ini.WriteInteger(P, "USERINDEX", Record.UserIndex);
   auto writeList = [&](const std::string& section, const std::vector<std::string>& list) {
@@ -27,7 +27,7 @@ void WriteMaster(TIniFile& Ini, const std::string& P, const TMasterRecord& Recor
 }
 
 bool ReadMaster(TIniFile& Ini, const std::string& P, TMasterRecord& Record) {
-  if (Ini.ReadInteger(P, "SAVED", 0) == 0) return false;
+  if (Ini.ReadInteger(P, SavedKey, 0) == 0) return false;
   Record.IniFileName = Ini.ReadString(P, "INIFILENAME", "TenaxAll.INI");
   Record.UserIndex = Ini.ReadInteger(P, "USERINDEX", 0);
   auto readList = [&](const std::string& section, std::vector<std::string>& list,
@@ -75,9 +75,9 @@ std::string SuggestedUserFileName(std::string_view Name) {
   return WithIniExtension(FileNameFromUserName(Name));
 }
 
-}  // namespace tenax::state
+}  // namespace Tenax::state
 
-namespace tenax::state {
+namespace Tenax::state {
 
 namespace {
 
@@ -141,4 +141,4 @@ std::string FileNameLengthProblem(const std::string& FileName) {
          ").";
 }
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -9,7 +9,7 @@
 #include "tenax/platform/ini/IniFiles.h"
 #include "tenax/tenaxstate_export.h"
 
-namespace tenax::state {
+namespace Tenax::state {
 
 struct TMasterRecord {
   std::string IniFileName;
@@ -38,9 +38,9 @@ TENAX_STATE_EXPORT std::string SuggestedUserFileName(std::string_view Name);
 TENAX_STATE_EXPORT std::string FileNameFromUserName(std::string_view Name);
 TENAX_STATE_EXPORT std::string WithIniExtension(std::string_view FileName);
 
-}  // namespace tenax::state
+}  // namespace Tenax::state
 
-namespace tenax::state {
+namespace Tenax::state {
 
 // Why Name and FileName cannot be stored as a user, or "" when they can: a line break, another
 // control character or "]" would not read back from the master file or could never name a
@@ -63,4 +63,4 @@ TENAX_STATE_EXPORT bool SameStateFile(const std::string& A, const std::string& B
 // long"); "" when it fits.
 TENAX_STATE_EXPORT std::string FileNameLengthProblem(const std::string& FileName);
 
-}  // namespace tenax::state
+}  // namespace Tenax::state

@@ -14,14 +14,14 @@ Q_LOGGING_CATEGORY(lcTenaxDesigner, "tenax.designer", QtWarningMsg)
 namespace {
 
 // Icons are drawn, so that the plugin is one file.
-QPixmap Canvas() {
+QPixmap canvas() {
   QPixmap pixmap(22, 22);
   pixmap.fill(Qt::transparent);
   return pixmap;
 }
 
-QIcon PanelIcon() {
-  QPixmap pixmap = Canvas();
+QIcon panelIcon() {
+  QPixmap pixmap = canvas();
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(QColor(40, 70, 120), 1.5));
@@ -40,8 +40,8 @@ QIcon PanelIcon() {
   return QIcon(pixmap);
 }
 
-QIcon LineEditIcon() {
-  QPixmap pixmap = Canvas();
+QIcon lineEditIcon() {
+  QPixmap pixmap = canvas();
   QPainter p(&pixmap);
   p.setPen(QPen(QColor(90, 90, 90), 1));
   p.setBrush(Qt::white);
@@ -55,13 +55,13 @@ QIcon LineEditIcon() {
   return QIcon(pixmap);
 }
 
-QWidget* CreatePanel(QWidget* parent, bool designMode) {
+QWidget* createPanel(QWidget* parent, bool designMode) {
   auto* panel = new Tenax::StatePanel(parent);
   panel->setDesignMode(designMode);
   return panel;
 }
 
-QWidget* CreateLineEdit(QWidget* parent, bool) {
+QWidget* createLineEdit(QWidget* parent, bool) {
   return new Tenax::TypedLineEdit(parent);
 }
 
@@ -123,7 +123,7 @@ DesignerPlugins::DesignerPlugins(QObject* parent) : QObject(parent) {
  </customwidgets>
 </ui>
 )"),
-       true, CreatePanel, PanelIcon},
+       true, createPanel, panelIcon},
       this));
   m_widgets.append(new WidgetPlugin(
       {QStringLiteral("Tenax::TypedLineEdit"), QStringLiteral("tenax/TypedLineEdit.h"),
@@ -148,7 +148,7 @@ DesignerPlugins::DesignerPlugins(QObject* parent) : QObject(parent) {
  </customwidgets>
 </ui>
 )"),
-       false, CreateLineEdit, LineEditIcon},
+       false, createLineEdit, lineEditIcon},
       this));
 }
 

@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QHash>
 #include <QHeaderView>
-#include <QLoggingCategory>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QScrollBar>
@@ -18,12 +17,13 @@
 #include <vector>
 
 #include "Kinds.h"
+#include "Logging.h"
 
 namespace Tenax::detail {
 
 namespace {
 
-void WatchScroll(QObject* o, QObject* ctx, const std::function<void()>& f) {
+void watchScroll(QObject* o, QObject* ctx, const std::function<void()>& f) {
   auto* v = static_cast<QAbstractItemView*>(o);
   QObject::connect(v->verticalScrollBar(), &QScrollBar::valueChanged, ctx, [f] { f(); });
   QObject::connect(v->horizontalScrollBar(), &QScrollBar::valueChanged, ctx, [f] { f(); });
@@ -31,14 +31,14 @@ void WatchScroll(QObject* o, QObject* ctx, const std::function<void()>& f) {
 
 }  // namespace
 
-QHeaderView* HeaderOf(QObject* o) {
+QHeaderView* headerOf(QObject* o) {
   if (auto* t = qobject_cast<QTableView*>(o)) return t->horizontalHeader();
   if (auto* t = qobject_cast<QTreeView*>(o)) return t->header();
   return nullptr;
 }
 
-void SaveHeader(const Writer& w, QObject* o) {
-  QHeaderView* h = HeaderOf(o);
+void saveHeader(const Writer& w, QObject* o) {
+  QHeaderView* h = headerOf(o);
   if (!h) return;
   QList<int> widths, order, hidden;
   for (int i = 0; i < h->count(); ++i) {
@@ -53,8 +53,8 @@ void SaveHeader(const Writer& w, QObject* o) {
   w.integer("SORTORDER", h->sortIndicatorOrder() == Qt::DescendingOrder ? 1 : 0);
 }
 
-Apply ReadHeader(const Reader& r, QObject* o) {
-  QHeaderView* h = HeaderOf(o);
+Apply readHeader(const Reader& r, QObject* o) {
+  QHeaderView* h = headerOf(o);
   if (!h || !r.has("COLWIDTHS")) return {};
   const QList<int> widths = *r.ints("COLWIDTHS");
   const QList<int> order = r.ints("COLORDER").value_or(QList<int>());
@@ -118,15 +118,15 @@ Apply ReadHeader(const Reader& r, QObject* o) {
   };
 }
 
-void WatchHeader(QObject* o, QObject* ctx, const std::function<void()>& f) {
-  if (QHeaderView* h = HeaderOf(o)) {
+void watchHeader(QObject* o, QObject* ctx, const std::function<void()>& f) {
+  if (QHeaderView* h = headerOf(o)) {
     QObject::connect(h, &QHeaderView::sectionResized, ctx, [f] { f(); });
     QObject::connect(h, &QHeaderView::sectionMoved, ctx, [f] { f(); });
     QObject::connect(h, &QHeaderView::sortIndicatorChanged, ctx, [f] { f(); });
   }
 }
 
-void WatchView(QObject* o, QObject* ctx, const std::function<void()>& f) {
+void watchView(QObject* o, QObject* ctx, const std::function<void()>& f) {
   auto* v = static_cast<QAbstractItemView*>(o);
   if (v->model()) {
     QObject::connect(v->model(), &QAbstractItemModel::dataChanged, ctx, [f] { f(); });
@@ -142,15 +142,13 @@ void WatchView(QObject* o, QObject* ctx, const std::function<void()>& f) {
     QObject::connect(t, &QTreeView::expanded, ctx, [f] { f(); });
     QObject::connect(t, &QTreeView::collapsed, ctx, [f] { f(); });
   }
-  WatchScroll(o, ctx, f);
-  WatchHeader(o, ctx, f);
+  watchScroll(o, ctx, f);
+  watchHeader(o, ctx, f);
 }
 
 // --- the state of any view with a model ---
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcItemViews, "tenax.keeper")
 
 constexpr const char* kKeyRoleProperty = "tenaxItemKeyRole";
 constexpr const char* kKeyColumnProperty = "tenaxItemKeyColumn";
@@ -162,7 +160,7 @@ struct ViewKeys {
   int column = 0;
 };
 
-ViewKeys KeysOf(const QAbstractItemView* v, int appRole) {
+ViewKeys keysOf(const QAbstractItemView* v, int appRole) {
   ViewKeys k{appRole, 0};
   // Dynamic properties are rare: only a view that has one is asked for it.
   const QList<QByteArray> dynamic = v->dynamicPropertyNames();
@@ -176,7 +174,7 @@ ViewKeys KeysOf(const QAbstractItemView* v, int appRole) {
 }
 
 // An item's key; none when the key role holds no value that reads as text.
-std::optional<QString> KeyOf(const QModelIndex& i, const ViewKeys& k) {
+std::optional<QString> keyOf(const QModelIndex& i, const ViewKeys& k) {
   const QModelIndex c = i.column() == k.column ? i : i.siblingAtColumn(k.column);
   if (!c.isValid()) return std::nullopt;
   const QVariant v = c.data(k.role);
@@ -192,10 +190,10 @@ struct ItemRef {
   QList<int> rows;  // -1: not known
 };
 
-std::optional<ItemRef> RefOf(QModelIndex i, const ViewKeys& k) {
+std::optional<ItemRef> refOf(QModelIndex i, const ViewKeys& k) {
   ItemRef r;
   for (; i.isValid(); i = i.parent()) {
-    const auto key = KeyOf(i, k);
+    const auto key = keyOf(i, k);
     if (!key) return std::nullopt;
     r.keys.prepend(*key);
     r.rows.prepend(i.row());
@@ -205,7 +203,7 @@ std::optional<ItemRef> RefOf(QModelIndex i, const ViewKeys& k) {
 }
 
 // The keys joined by "/"; "\" escapes "\" and "/" inside a key.
-QString PathText(const QStringList& keys) {
+QString pathText(const QStringList& keys) {
   QString out;
   for (qsizetype i = 0; i < keys.size(); ++i) {
     if (i) out += u'/';
@@ -217,7 +215,7 @@ QString PathText(const QStringList& keys) {
   return out;
 }
 
-std::optional<QStringList> ParsePath(const QString& t) {
+std::optional<QStringList> parsePath(const QString& t) {
   QStringList keys(1);
   for (qsizetype i = 0; i < t.size(); ++i) {
     const QChar c = t[i];
@@ -249,24 +247,24 @@ struct ViewState {
   bool empty() const { return !current && !selected && !expanded && !top && !vscroll && !hscroll; }
 };
 
-void WriteRef(const Writer& w, const std::string& key, const std::string& rowsKey,
+void writeRef(const Writer& w, const std::string& key, const std::string& rowsKey,
               const ItemRef& r) {
-  w.text(key, PathText(r.keys));
+  w.text(key, pathText(r.keys));
   // Rows not known (a path written by hand, awaited since) are not written: they are only hints.
   if (std::all_of(r.rows.begin(), r.rows.end(), [](int row) { return row >= 0; }))
     w.ints(rowsKey, r.rows);
 }
 
-ItemRef ReadRef(const Reader& r, const std::string& key, const std::string& rowsKey) {
+ItemRef readRef(const Reader& r, const std::string& key, const std::string& rowsKey) {
   const auto text = r.text(key);
   if (!text) throw st::EStateValue(key + " is missing");
-  const auto keys = ParsePath(*text);
-  if (!keys) Bad(key, text->toStdString(), "no path of item keys");
+  const auto keys = parsePath(*text);
+  if (!keys) bad(key, toStd(*text), "no path of item keys");
   QList<int> rows = r.ints(rowsKey).value_or(QList<int>());
   if (!rows.isEmpty() && rows.size() != keys->size())
-    Bad(rowsKey, r.word(rowsKey), "not one row for each key");
+    bad(rowsKey, r.word(rowsKey), "not one row for each key");
   for (int v : rows)
-    if (v < 0) Bad(rowsKey, r.word(rowsKey), "no list of rows");
+    if (v < 0) bad(rowsKey, r.word(rowsKey), "no list of rows");
   if (rows.isEmpty()) rows = QList<int>(keys->size(), -1);
   return {*keys, rows};
 }
@@ -444,7 +442,7 @@ class AwaitedState : public QObject {
   // one found is reported once (the first stays).
   void offer(Node* n, const QModelIndex& parent, int row) {
     const QModelIndex i = m_model->index(row, 0, parent);
-    const auto key = KeyOf(i, m_keys);
+    const auto key = keyOf(i, m_keys);
     if (!key) return;
     for (auto& c : n->children) {
       if (c->key != *key) continue;
@@ -463,13 +461,13 @@ class AwaitedState : public QObject {
     const QString detail = QStringLiteral(
                                "two items with the key path \"%1\" (role %2, column %3): "
                                "the first is taken")
-                               .arg(PathText(path))
+                               .arg(pathText(path))
                                .arg(m_keys.role)
                                .arg(m_keys.column);
     if (m_warn)
       m_warn(detail);
     else
-      qCWarning(lcItemViews).noquote() << m_view->objectName() << detail;
+      qCWarning(lcKeeper).noquote() << m_view->objectName() << detail;
   }
 
   // Looks for N's awaited children among the rows there are: at their rows first, then among
@@ -480,7 +478,7 @@ class AwaitedState : public QObject {
     for (auto& c : n->children)
       if (!c->found && c->hint >= 0 && c->hint < rows) {
         const QModelIndex i = m_model->index(c->hint, 0, parent);
-        if (KeyOf(i, m_keys) == c->key) found(c.get(), i);
+        if (keyOf(i, m_keys) == c->key) found(c.get(), i);
       }
     if (!n->waiting || !live()) return;
     for (int row = 0; row < rows && live(); ++row) offer(n, parent, row);
@@ -606,7 +604,7 @@ class AwaitedState : public QObject {
   std::function<void(const QString&)> m_warn;
 };
 
-AwaitedState* AwaitedOf(const QAbstractItemView* v) {
+AwaitedState* awaitedOf(const QAbstractItemView* v) {
   for (QObject* c : v->children())
     if (c->objectName() == QLatin1String(kAwaitedName))
       if (auto* a = dynamic_cast<AwaitedState*>(c); a && a->live()) return a;
@@ -614,7 +612,7 @@ AwaitedState* AwaitedOf(const QAbstractItemView* v) {
 }
 
 // The rows of the selection, each with its selected columns (none: all of them).
-std::vector<SelectedRow> SelectedRows(QAbstractItemModel* m, const QItemSelection& selection,
+std::vector<SelectedRow> selectedRows(QAbstractItemModel* m, const QItemSelection& selection,
                                       const ViewKeys& k) {
   std::vector<std::pair<QModelIndex, QList<int>>> rows;
   QHash<QPersistentModelIndex, std::size_t> at;
@@ -635,26 +633,26 @@ std::vector<SelectedRow> SelectedRows(QAbstractItemModel* m, const QItemSelectio
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
     if (columns.size() == m->columnCount(i.parent())) columns.clear();
-    if (auto ref = RefOf(i, k)) out.push_back({*ref, columns});
+    if (auto ref = refOf(i, k)) out.push_back({*ref, columns});
   }
   return out;
 }
 
 // The expanded items shown under Parent, depth first.
-void CollectExpanded(QTreeView* t, QAbstractItemModel* m, const QModelIndex& parent,
+void collectExpanded(QTreeView* t, QAbstractItemModel* m, const QModelIndex& parent,
                      const ViewKeys& k, std::vector<ItemRef>& out) {
   const int rows = m->rowCount(parent);
   for (int row = 0; row < rows; ++row) {
     const QModelIndex i = m->index(row, 0, parent);
     if (!m->hasChildren(i) || !t->isExpanded(i)) continue;
-    if (auto ref = RefOf(i, k)) out.push_back(*ref);
-    CollectExpanded(t, m, i, k, out);
+    if (auto ref = refOf(i, k)) out.push_back(*ref);
+    collectExpanded(t, m, i, k, out);
   }
 }
 
-void WriteState(const Writer& w, const ViewState& s) {
+void writeState(const Writer& w, const ViewState& s) {
   if (s.current) {
-    WriteRef(w, "CURRENT", "CURRENTROWS", *s.current);
+    writeRef(w, "CURRENT", "CURRENTROWS", *s.current);
     if (s.currentColumn) w.integer("CURRENTCOLUMN", s.currentColumn);
   }
   if (s.selected) {
@@ -662,7 +660,7 @@ void WriteState(const Writer& w, const ViewState& s) {
     for (std::size_t i = 0; i < s.selected->size(); ++i) {
       const std::string n = std::to_string(i + 1);
       const SelectedRow& row = (*s.selected)[i];
-      WriteRef(w, st::SelectedKey(static_cast<int>(i + 1)), "SELROWS" + n, row.item);
+      writeRef(w, st::SelectedKey(static_cast<int>(i + 1)), "SELROWS" + n, row.item);
       if (!row.columns.isEmpty()) w.ints("SELCOLUMNS" + n, row.columns);
     }
   }
@@ -670,54 +668,54 @@ void WriteState(const Writer& w, const ViewState& s) {
     w.integer("EXPCOUNT", static_cast<int>(s.expanded->size()));
     for (std::size_t i = 0; i < s.expanded->size(); ++i) {
       const std::string n = std::to_string(i + 1);
-      WriteRef(w, "EXPANDED" + n, "EXPROWS" + n, (*s.expanded)[i]);
+      writeRef(w, "EXPANDED" + n, "EXPROWS" + n, (*s.expanded)[i]);
     }
   }
-  if (s.top) WriteRef(w, "TOPITEM", "TOPROWS", *s.top);
+  if (s.top) writeRef(w, "TOPITEM", "TOPROWS", *s.top);
   if (s.vscroll) w.integer("VSCROLL", *s.vscroll);
   if (s.hscroll) w.integer("HSCROLL", *s.hscroll);
 }
 
-std::optional<int> ReadScrollValue(const Reader& r, const std::string& key) {
+std::optional<int> readScrollValue(const Reader& r, const std::string& key) {
   if (!r.has(key)) return std::nullopt;
   return r.integerIn(key, 0, INT_MAX);
 }
 
-Apply Await(QAbstractItemView* v, ViewState s, const ViewKeys& k,
+Apply await(QAbstractItemView* v, ViewState s, const ViewKeys& k,
             const std::function<void(const QString&)>& warn) {
   if (s.empty()) return {};
   return [v, s = std::move(s), k, warn] {
     if (!v->model() || !v->selectionModel()) return;
-    if (AwaitedState* before = AwaitedOf(v)) before->drop();
+    if (AwaitedState* before = awaitedOf(v)) before->drop();
     (new AwaitedState(v, s, k))->start(warn);
   };
 }
 
 }  // namespace
 
-bool IsKeptView(QObject* o) {
-  return HeaderOf(o) != nullptr || static_cast<QAbstractItemView*>(o)->model() != nullptr;
+bool isKeptView(QObject* o) {
+  return headerOf(o) != nullptr || static_cast<QAbstractItemView*>(o)->model() != nullptr;
 }
 
-void SaveItemView(const Writer& w, QObject* o) {
-  SaveHeader(w, o);
+void saveItemView(const Writer& w, QObject* o) {
+  saveHeader(w, o);
   auto* v = static_cast<QAbstractItemView*>(o);
   QAbstractItemModel* m = v->model();
   QItemSelectionModel* sm = v->selectionModel();
   if (!m || !sm) return;
-  const ViewKeys k = KeysOf(v, w.itemKeyRole);
+  const ViewKeys k = keysOf(v, w.itemKeyRole);
   // What a restore still awaits is written back beside what the view shows.
-  const AwaitedState* awaited = AwaitedOf(v);
+  const AwaitedState* awaited = awaitedOf(v);
   ViewState s = awaited ? awaited->awaited() : ViewState();
   if (!s.current)
     if (const QModelIndex c = sm->currentIndex(); c.isValid())
-      if ((s.current = RefOf(c, k))) s.currentColumn = c.column();
-  std::vector<SelectedRow> selected = SelectedRows(m, sm->selection(), k);
+      if ((s.current = refOf(c, k))) s.currentColumn = c.column();
+  std::vector<SelectedRow> selected = selectedRows(m, sm->selection(), k);
   if (s.selected) selected.insert(selected.end(), s.selected->begin(), s.selected->end());
   s.selected = std::move(selected);
   if (auto* t = qobject_cast<QTreeView*>(v)) {
     std::vector<ItemRef> expanded;
-    CollectExpanded(t, m, t->rootIndex(), k, expanded);
+    collectExpanded(t, m, t->rootIndex(), k, expanded);
     if (s.expanded) expanded.insert(expanded.end(), s.expanded->begin(), s.expanded->end());
     s.expanded = std::move(expanded);
   } else {
@@ -725,19 +723,19 @@ void SaveItemView(const Writer& w, QObject* o) {
   }
   if (!s.top && v->verticalScrollBar()->value() > 0)
     if (const QModelIndex top = v->indexAt(QPoint(1, 1)); top.isValid())
-      s.top = RefOf(top.siblingAtColumn(0), k);
+      s.top = refOf(top.siblingAtColumn(0), k);
   if (!s.hscroll && v->horizontalScrollBar()->value() > 0)
     s.hscroll = v->horizontalScrollBar()->value();
   s.vscroll.reset();
-  WriteState(w, s);
+  writeState(w, s);
 }
 
-Apply ReadItemView(const Reader& r, QObject* o) {
-  Apply header = ReadHeader(r, o);
+Apply readItemView(const Reader& r, QObject* o) {
+  Apply header = readHeader(r, o);
   auto* v = static_cast<QAbstractItemView*>(o);
   ViewState s;
   if (r.has("CURRENT")) {
-    s.current = ReadRef(r, "CURRENT", "CURRENTROWS");
+    s.current = readRef(r, "CURRENT", "CURRENTROWS");
     s.currentColumn = r.has("CURRENTCOLUMN") ? r.integerIn("CURRENTCOLUMN", 0, INT_MAX) : 0;
   }
   if (r.has(st::SelCountKey)) {
@@ -745,10 +743,10 @@ Apply ReadItemView(const Reader& r, QObject* o) {
     s.selected.emplace();
     for (int i = 1; i <= n; ++i) {
       const std::string k = std::to_string(i);
-      SelectedRow row{ReadRef(r, st::SelectedKey(i), "SELROWS" + k), {}};
+      SelectedRow row{readRef(r, st::SelectedKey(i), "SELROWS" + k), {}};
       row.columns = r.ints("SELCOLUMNS" + k).value_or(QList<int>());
       for (int c : row.columns)
-        if (c < 0) Bad("SELCOLUMNS" + k, r.word("SELCOLUMNS" + k), "no list of columns");
+        if (c < 0) bad("SELCOLUMNS" + k, r.word("SELCOLUMNS" + k), "no list of columns");
       s.selected->push_back(std::move(row));
     }
   }
@@ -757,15 +755,15 @@ Apply ReadItemView(const Reader& r, QObject* o) {
     s.expanded.emplace();
     for (int i = 1; i <= n; ++i) {
       const std::string k = std::to_string(i);
-      s.expanded->push_back(ReadRef(r, "EXPANDED" + k, "EXPROWS" + k));
+      s.expanded->push_back(readRef(r, "EXPANDED" + k, "EXPROWS" + k));
     }
   }
-  if (r.has("TOPITEM")) s.top = ReadRef(r, "TOPITEM", "TOPROWS");
-  s.hscroll = ReadScrollValue(r, "HSCROLL");
-  return Both(header, Await(v, std::move(s), KeysOf(v, r.itemKeyRole), r.warn));
+  if (r.has("TOPITEM")) s.top = readRef(r, "TOPITEM", "TOPROWS");
+  s.hscroll = readScrollValue(r, "HSCROLL");
+  return both(header, await(v, std::move(s), keysOf(v, r.itemKeyRole), r.warn));
 }
 
-void WatchItemView(QObject* o, QObject* ctx, const std::function<void()>& f) {
+void watchItemView(QObject* o, QObject* ctx, const std::function<void()>& f) {
   auto* v = static_cast<QAbstractItemView*>(o);
   if (QItemSelectionModel* sm = v->selectionModel()) {
     QObject::connect(sm, &QItemSelectionModel::selectionChanged, ctx, [f] { f(); });
@@ -775,13 +773,13 @@ void WatchItemView(QObject* o, QObject* ctx, const std::function<void()>& f) {
     QObject::connect(t, &QTreeView::expanded, ctx, [f] { f(); });
     QObject::connect(t, &QTreeView::collapsed, ctx, [f] { f(); });
   }
-  WatchScroll(o, ctx, f);
-  WatchHeader(o, ctx, f);
+  watchScroll(o, ctx, f);
+  watchHeader(o, ctx, f);
 }
 
-void SaveScroll(const Writer& w, QObject* o) {
+void saveScroll(const Writer& w, QObject* o) {
   auto* v = static_cast<QAbstractItemView*>(o);
-  const AwaitedState* awaited = AwaitedOf(v);
+  const AwaitedState* awaited = awaitedOf(v);
   ViewState s = awaited ? awaited->awaited() : ViewState();
   ViewState out;
   out.vscroll = s.vscroll;
@@ -790,13 +788,13 @@ void SaveScroll(const Writer& w, QObject* o) {
     out.vscroll = v->verticalScrollBar()->value();
   if (!out.hscroll && v->horizontalScrollBar()->value() > 0)
     out.hscroll = v->horizontalScrollBar()->value();
-  WriteState(w, out);
+  writeState(w, out);
 }
 
-Apply ReadScroll(const Reader& r, QObject* o) {
+Apply readScroll(const Reader& r, QObject* o) {
   ViewState s;
-  s.vscroll = ReadScrollValue(r, "VSCROLL");
-  s.hscroll = ReadScrollValue(r, "HSCROLL");
-  return Await(static_cast<QAbstractItemView*>(o), std::move(s), {}, {});
+  s.vscroll = readScrollValue(r, "VSCROLL");
+  s.hscroll = readScrollValue(r, "HSCROLL");
+  return await(static_cast<QAbstractItemView*>(o), std::move(s), {}, {});
 }
 }  // namespace Tenax::detail

@@ -17,13 +17,13 @@ constexpr int kMaxCells = 1000000;
 
 // Items are checkable by default; only one given a check state shows a check box.
 template <class Item>
-bool HasCheck(const Item* i) {
+bool hasCheck(const Item* i) {
   return i->data(Qt::CheckStateRole).isValid();
 }
 
 }  // namespace
 
-void SaveList(const Writer& w, QObject* o) {
+void saveList(const Writer& w, QObject* o) {
   auto* l = static_cast<QListWidget*>(o);
   w.integer(st::ItemIndexKey, l->currentRow());
   QList<int> selected;
@@ -32,12 +32,12 @@ void SaveList(const Writer& w, QObject* o) {
   w.integer(st::SelCountKey, static_cast<int>(selected.size()));
   for (int k = 0; k < selected.size(); ++k) w.integer(st::SelectedKey(k + 1), selected[k]);
   for (int i = 0; i < l->count(); ++i)
-    if (HasCheck(l->item(i)))
-      w.word(st::ItemStateKey(i), st::CheckWord(ToWord(l->item(i)->checkState())));
-  SaveScroll(w, o);
+    if (hasCheck(l->item(i)))
+      w.word(st::ItemStateKey(i), st::CheckWord(toWord(l->item(i)->checkState())));
+  saveScroll(w, o);
 }
 
-Apply ReadList(const Reader& r, QObject* o) {
+Apply readList(const Reader& r, QObject* o) {
   auto* l = static_cast<QListWidget*>(o);
   const int count = l->count();
   const int current = r.integerIn(st::ItemIndexKey, -1, count - 1);
@@ -47,9 +47,9 @@ Apply ReadList(const Reader& r, QObject* o) {
     selected.push_back(r.integerIn(st::SelectedKey(k), 0, count - 1));
   std::vector<std::pair<int, Qt::CheckState>> checks;
   for (int i = 0; i < count; ++i)
-    if (r.has(st::ItemStateKey(i))) checks.emplace_back(i, ReadCheck(r, st::ItemStateKey(i)));
-  Apply scroll = ReadScroll(r, o);
-  return Both(
+    if (r.has(st::ItemStateKey(i))) checks.emplace_back(i, readCheck(r, st::ItemStateKey(i)));
+  Apply scroll = readScroll(r, o);
+  return both(
       [l, current, selected, checks] {
         for (auto [i, c] : checks)
           if (l->item(i)->checkState() != c) l->item(i)->setCheckState(c);
@@ -63,7 +63,7 @@ Apply ReadList(const Reader& r, QObject* o) {
 namespace {
 
 // An item's place in a tree: the row numbers from the top, "0/2/1".
-std::string TreePath(QTreeWidgetItem* item) {
+std::string treePath(QTreeWidgetItem* item) {
   std::vector<int> rows;
   for (QTreeWidgetItem* i = item; i; i = i->parent())
     rows.push_back(i->parent() ? i->parent()->indexOfChild(i)
@@ -76,13 +76,13 @@ std::string TreePath(QTreeWidgetItem* item) {
   return out;
 }
 
-QTreeWidgetItem* TreeItem(QTreeWidget* t, const std::string& path) {
+QTreeWidgetItem* treeItem(QTreeWidget* t, const std::string& path) {
   QTreeWidgetItem* item = nullptr;
   size_t b = 0;
   while (b <= path.size()) {
     const size_t e = std::min(path.find('/', b), path.size());
     int row;
-    if (!ParseInt(std::string_view(path).substr(b, e - b), row) || row < 0) return nullptr;
+    if (!parseInt(std::string_view(path).substr(b, e - b), row) || row < 0) return nullptr;
     item = item ? item->child(row) : t->topLevelItem(row);
     if (!item) return nullptr;
     b = e + 1;
@@ -90,7 +90,7 @@ QTreeWidgetItem* TreeItem(QTreeWidget* t, const std::string& path) {
   return item;
 }
 
-void ForEachItem(QTreeWidget* t, const std::function<void(QTreeWidgetItem*)>& f) {
+void forEachItem(QTreeWidget* t, const std::function<void(QTreeWidgetItem*)>& f) {
   std::vector<QTreeWidgetItem*> stack;
   for (int i = t->topLevelItemCount() - 1; i >= 0; --i) stack.push_back(t->topLevelItem(i));
   while (!stack.empty()) {
@@ -103,15 +103,15 @@ void ForEachItem(QTreeWidget* t, const std::function<void(QTreeWidgetItem*)>& f)
 
 }  // namespace
 
-void SaveTree(const Writer& w, QObject* o) {
+void saveTree(const Writer& w, QObject* o) {
   auto* t = static_cast<QTreeWidget*>(o);
-  w.word("CURRENT", t->currentItem() ? TreePath(t->currentItem()) : std::string());
+  w.word("CURRENT", t->currentItem() ? treePath(t->currentItem()) : std::string());
   std::vector<std::string> selected, expanded;
   std::vector<std::pair<std::string, Qt::CheckState>> checks;
-  ForEachItem(t, [&](QTreeWidgetItem* i) {
+  forEachItem(t, [&](QTreeWidgetItem* i) {
     const bool check = i->data(0, Qt::CheckStateRole).isValid();
     if (!i->isSelected() && !i->isExpanded() && !check) return;
-    const std::string p = TreePath(i);
+    const std::string p = treePath(i);
     if (i->isSelected()) selected.push_back(p);
     if (i->isExpanded()) expanded.push_back(p);
     if (check) checks.emplace_back(p, i->checkState(0));
@@ -121,17 +121,17 @@ void SaveTree(const Writer& w, QObject* o) {
   w.integer("EXPCOUNT", static_cast<int>(expanded.size()));
   for (size_t k = 0; k < expanded.size(); ++k)
     w.word("EXPANDED" + std::to_string(k + 1), expanded[k]);
-  for (auto& [p, c] : checks) w.word("STATE" + p, st::CheckWord(ToWord(c)));
-  SaveHeader(w, o);
-  SaveScroll(w, o);
+  for (auto& [p, c] : checks) w.word("STATE" + p, st::CheckWord(toWord(c)));
+  saveHeader(w, o);
+  saveScroll(w, o);
 }
 
-Apply ReadTree(const Reader& r, QObject* o) {
+Apply readTree(const Reader& r, QObject* o) {
   auto* t = static_cast<QTreeWidget*>(o);
   auto item = [&](const std::string& key) {
     const std::string p = r.word(key);
-    QTreeWidgetItem* i = TreeItem(t, p);
-    if (!i) Bad(key, p, "no item of the tree");
+    QTreeWidgetItem* i = treeItem(t, p);
+    if (!i) bad(key, p, "no item of the tree");
     return i;
   };
   QTreeWidgetItem* current = r.word("CURRENT").empty() ? nullptr : item("CURRENT");
@@ -141,41 +141,41 @@ Apply ReadTree(const Reader& r, QObject* o) {
   const int expCount = r.integerIn("EXPCOUNT", 0, MaxIniFileLines);
   for (int k = 1; k <= expCount; ++k) expanded.push_back(item("EXPANDED" + std::to_string(k)));
   std::vector<std::pair<QTreeWidgetItem*, Qt::CheckState>> checks;
-  ForEachItem(t, [&](QTreeWidgetItem* i) {
-    const std::string key = "STATE" + TreePath(i);
-    if (r.has(key)) checks.emplace_back(i, ReadCheck(r, key));
+  forEachItem(t, [&](QTreeWidgetItem* i) {
+    const std::string key = "STATE" + treePath(i);
+    if (r.has(key)) checks.emplace_back(i, readCheck(r, key));
   });
-  Apply header = ReadHeader(r, o);
-  return Both(
+  Apply header = readHeader(r, o);
+  return both(
       [t, current, selected, expanded, checks] {
         for (auto [i, c] : checks)
           if (i->checkState(0) != c) i->setCheckState(0, c);
         std::unordered_set<QTreeWidgetItem*> open(expanded.begin(), expanded.end());
-        ForEachItem(t, [&](QTreeWidgetItem* i) {
+        forEachItem(t, [&](QTreeWidgetItem* i) {
           if (i->isExpanded() != (open.count(i) > 0)) i->setExpanded(open.count(i) > 0);
         });
         t->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
         t->clearSelection();
         for (QTreeWidgetItem* i : selected) i->setSelected(true);
       },
-      Both(header, ReadScroll(r, o)));
+      both(header, readScroll(r, o)));
 }
 
 namespace {
 
-std::string CellSuffix(int c, int r) {
+std::string cellSuffix(int c, int r) {
   return std::to_string(c + 1) + "," + std::to_string(r + 1);
 }
 
 }  // namespace
 
-void SaveTable(const Writer& w, QObject* o) {
+void saveTable(const Writer& w, QObject* o) {
   auto* t = static_cast<QTableWidget*>(o);
   st::WriteCells(
       w.ini, w.s, t->columnCount(), t->rowCount(),
       [t](int c, int r) {
         const QTableWidgetItem* i = t->item(r, c);
-        return i ? i->text().toStdString() : std::string();
+        return i ? toStd(i->text()) : std::string();
       },
       st::ExactFormat());
   w.integer("CURRENTCOL", t->currentColumn());
@@ -187,13 +187,13 @@ void SaveTable(const Writer& w, QObject* o) {
            std::to_string(sel[k].column() + 1) + "," + std::to_string(sel[k].row() + 1));
   for (int r = 0; r < t->rowCount(); ++r)
     for (int c = 0; c < t->columnCount(); ++c)
-      if (const QTableWidgetItem* i = t->item(r, c); i && HasCheck(i))
-        w.word("STATE" + CellSuffix(c, r), st::CheckWord(ToWord(i->checkState())));
-  SaveHeader(w, o);
-  SaveScroll(w, o);
+      if (const QTableWidgetItem* i = t->item(r, c); i && hasCheck(i))
+        w.word("STATE" + cellSuffix(c, r), st::CheckWord(toWord(i->checkState())));
+  saveHeader(w, o);
+  saveScroll(w, o);
 }
 
-Apply ReadTable(const Reader& r, QObject* o) {
+Apply readTable(const Reader& r, QObject* o) {
   auto* t = static_cast<QTableWidget*>(o);
   const int cols = r.integerIn(st::ColCountKey, 0, kMaxCells);
   const int rows = r.integerIn(st::RowCountKey, 0, kMaxCells);
@@ -203,7 +203,7 @@ Apply ReadTable(const Reader& r, QObject* o) {
   st::ReadCells(
       r.ini, r.s, cols, rows,
       [&](int c, int row, std::string text) {
-        cells[static_cast<size_t>(c) * rows + row] = QString::fromStdString(text);
+        cells[static_cast<size_t>(c) * rows + row] = fromStd(text);
       },
       st::ExactFormat());
   const int curCol = r.integerIn("CURRENTCOL", -1, cols - 1);
@@ -214,21 +214,21 @@ Apply ReadTable(const Reader& r, QObject* o) {
     const std::string v = r.word(key);
     const size_t comma = v.find(',');
     int c, row;
-    if (comma == std::string::npos || !ParseInt(std::string_view(v).substr(0, comma), c) ||
-        !ParseInt(std::string_view(v).substr(comma + 1), row) || c < 1 || c > cols || row < 1 ||
+    if (comma == std::string::npos || !parseInt(std::string_view(v).substr(0, comma), c) ||
+        !parseInt(std::string_view(v).substr(comma + 1), row) || c < 1 || c > cols || row < 1 ||
         row > rows)
-      Bad(key, v, "no cell of the table");
+      bad(key, v, "no cell of the table");
     return std::pair(c - 1, row - 1);
   };
   for (int k = 1; k <= selCount; ++k) selected.push_back(cell(st::SelectedKey(k)));
   std::vector<std::tuple<int, int, Qt::CheckState>> checks;
   for (int row = 0; row < rows; ++row)
     for (int c = 0; c < cols; ++c)
-      if (const std::string key = "STATE" + CellSuffix(c, row); r.has(key))
-        checks.emplace_back(c, row, ReadCheck(r, key));
-  Apply header = ReadHeader(r, o);
-  Apply scroll = ReadScroll(r, o);
-  return Both(
+      if (const std::string key = "STATE" + cellSuffix(c, row); r.has(key))
+        checks.emplace_back(c, row, readCheck(r, key));
+  Apply header = readHeader(r, o);
+  Apply scroll = readScroll(r, o);
+  return both(
       [t, cols, rows, cells, curCol, curRow, selected, checks, header] {
         // Sorting would move rows while they are filled.
         const bool sorting = t->isSortingEnabled();

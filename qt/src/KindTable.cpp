@@ -34,17 +34,17 @@ namespace {
 #define USER_KIND(word, cls, key)                                                   \
   Kind {                                                                            \
     word, &cls::staticMetaObject, nullptr, nullptr, true,                           \
-        [](const Writer& w, QObject* o) { SaveUser(w, o, key); },                   \
-        [](const Reader& r, QObject* o) { return ReadUser(r, o, key); }, &WatchUser \
+        [](const Writer& w, QObject* o) { saveUser(w, o, key); },                   \
+        [](const Reader& r, QObject* o) { return readUser(r, o, key); }, &watchUser \
   }
 
 // Most specific first: the first kind that matches is the widget's kind.
 const Kind kKinds[] = {
     {"Action", &QAction::staticMetaObject, nullptr,
      [](QObject* o) { return static_cast<QAction*>(o)->isCheckable(); }, true,
-     &SaveChecked<QAction>, &ReadCheckedOf<QAction>,
+     &saveChecked<QAction>, &readCheckedOf<QAction>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
-       Connect<QAction>(o, c, &QAction::toggled, f);
+       watchSignal<QAction>(o, c, &QAction::toggled, f);
      }},
     USER_KIND("LineEdit", QLineEdit, st::TextKey),
     USER_KIND("SpinBox", QSpinBox, st::PositionKey),
@@ -55,79 +55,80 @@ const Kind kKinds[] = {
     USER_KIND("Slider", QAbstractSlider, st::PositionKey),
     USER_KIND("KeySequenceEdit", QKeySequenceEdit, "VALUE"),
     USER_KIND("FontComboBox", QFontComboBox, "VALUE"),
-    {"ComboBox", &QComboBox::staticMetaObject, nullptr, nullptr, true, &SaveCombo, &ReadCombo,
+    {"ComboBox", &QComboBox::staticMetaObject, nullptr, nullptr, true, &saveCombo, &readCombo,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
-       Connect<QComboBox>(o, c, &QComboBox::currentIndexChanged, f);
-       Connect<QComboBox>(o, c, &QComboBox::editTextChanged, f);
+       watchSignal<QComboBox>(o, c, &QComboBox::currentIndexChanged, f);
+       watchSignal<QComboBox>(o, c, &QComboBox::editTextChanged, f);
      }},
-    {"CheckBox", &QCheckBox::staticMetaObject, nullptr, nullptr, true, &SaveCheckBox, &ReadCheckBox,
+    {"CheckBox", &QCheckBox::staticMetaObject, nullptr, nullptr, true, &saveCheckBox, &readCheckBox,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
-       Connect<QCheckBox>(o, c, &QCheckBox::stateChanged, f);
+       watchSignal<QCheckBox>(o, c, &QCheckBox::stateChanged, f);
      }},
     {"RadioButton", &QRadioButton::staticMetaObject, nullptr, nullptr, true,
-     &SaveChecked<QAbstractButton>, &ReadCheckedOf<QAbstractButton>,
+     &saveChecked<QAbstractButton>, &readCheckedOf<QAbstractButton>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
-       Connect<QAbstractButton>(o, c, &QAbstractButton::toggled, f);
+       watchSignal<QAbstractButton>(o, c, &QAbstractButton::toggled, f);
      }},
     {"Button", &QAbstractButton::staticMetaObject, nullptr,
      [](QObject* o) { return static_cast<QAbstractButton*>(o)->isCheckable(); }, true,
-     &SaveChecked<QAbstractButton>, &ReadCheckedOf<QAbstractButton>,
+     &saveChecked<QAbstractButton>, &readCheckedOf<QAbstractButton>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
-       Connect<QAbstractButton>(o, c, &QAbstractButton::toggled, f);
+       watchSignal<QAbstractButton>(o, c, &QAbstractButton::toggled, f);
      }},
     {"GroupBox", &QGroupBox::staticMetaObject, nullptr,
      [](QObject* o) { return static_cast<QGroupBox*>(o)->isCheckable(); }, false,
-     &SaveChecked<QGroupBox>, &ReadCheckedOf<QGroupBox>,
+     &saveChecked<QGroupBox>, &readCheckedOf<QGroupBox>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
-       Connect<QGroupBox>(o, c, &QGroupBox::toggled, f);
+       watchSignal<QGroupBox>(o, c, &QGroupBox::toggled, f);
      }},
     {"TextEdit", &QTextEdit::staticMetaObject, &QTextBrowser::staticMetaObject, nullptr, true,
-     nullptr /* needs the save context: see SaveKept */, &ReadRichText,
+     &saveRichText, &readRichText,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
-       Connect<QTextEdit>(o, c, &QTextEdit::textChanged, f);
+       watchSignal<QTextEdit>(o, c, &QTextEdit::textChanged, f);
+     },
+     true},
+    {"PlainTextEdit", &QPlainTextEdit::staticMetaObject, nullptr, nullptr, true, &savePlainText,
+     &readPlainText,
+     [](QObject* o, QObject* c, const std::function<void()>& f) {
+       watchSignal<QPlainTextEdit>(o, c, &QPlainTextEdit::textChanged, f);
      }},
-    {"PlainTextEdit", &QPlainTextEdit::staticMetaObject, nullptr, nullptr, true, &SavePlainText,
-     &ReadPlainText,
+    {"ListWidget", &QListWidget::staticMetaObject, nullptr, nullptr, true, &saveList, &readList,
+     &watchView},
+    {"TreeWidget", &QTreeWidget::staticMetaObject, nullptr, nullptr, true, &saveTree, &readTree,
+     &watchView},
+    {"TableWidget", &QTableWidget::staticMetaObject, nullptr, nullptr, true, &saveTable, &readTable,
+     &watchView},
+    {"ItemView", &QAbstractItemView::staticMetaObject, nullptr, &isKeptView, true, &saveItemView,
+     &readItemView, &watchItemView},
+    {"TabWidget", &QTabWidget::staticMetaObject, nullptr, nullptr, false, &savePage<QTabWidget>,
+     &readPage<QTabWidget>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
-       Connect<QPlainTextEdit>(o, c, &QPlainTextEdit::textChanged, f);
-     }},
-    {"ListWidget", &QListWidget::staticMetaObject, nullptr, nullptr, true, &SaveList, &ReadList,
-     &WatchView},
-    {"TreeWidget", &QTreeWidget::staticMetaObject, nullptr, nullptr, true, &SaveTree, &ReadTree,
-     &WatchView},
-    {"TableWidget", &QTableWidget::staticMetaObject, nullptr, nullptr, true, &SaveTable, &ReadTable,
-     &WatchView},
-    {"ItemView", &QAbstractItemView::staticMetaObject, nullptr, &IsKeptView, true, &SaveItemView,
-     &ReadItemView, &WatchItemView},
-    {"TabWidget", &QTabWidget::staticMetaObject, nullptr, nullptr, false, &SavePage<QTabWidget>,
-     &ReadPage<QTabWidget>,
-     [](QObject* o, QObject* c, const std::function<void()>& f) {
-       Connect<QTabWidget>(o, c, &QTabWidget::currentChanged, f);
+       watchSignal<QTabWidget>(o, c, &QTabWidget::currentChanged, f);
      }},
     {"StackedWidget", &QStackedWidget::staticMetaObject, nullptr, nullptr, false,
-     &SavePage<QStackedWidget>, &ReadPage<QStackedWidget>,
+     &savePage<QStackedWidget>, &readPage<QStackedWidget>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
-       Connect<QStackedWidget>(o, c, &QStackedWidget::currentChanged, f);
+       watchSignal<QStackedWidget>(o, c, &QStackedWidget::currentChanged, f);
      }},
-    {"ToolBox", &QToolBox::staticMetaObject, nullptr, nullptr, false, &SavePage<QToolBox>,
-     &ReadPage<QToolBox>,
+    {"ToolBox", &QToolBox::staticMetaObject, nullptr, nullptr, false, &savePage<QToolBox>,
+     &readPage<QToolBox>,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
-       Connect<QToolBox>(o, c, &QToolBox::currentChanged, f);
+       watchSignal<QToolBox>(o, c, &QToolBox::currentChanged, f);
      }},
-    {"Splitter", &QSplitter::staticMetaObject, nullptr, nullptr, false, &SaveSplitter,
-     &ReadSplitter,
+    {"Splitter", &QSplitter::staticMetaObject, nullptr, nullptr, false, &saveSplitter,
+     &readSplitter,
      [](QObject* o, QObject* c, const std::function<void()>& f) {
-       Connect<QSplitter>(o, c, &QSplitter::splitterMoved, f);
+       watchSignal<QSplitter>(o, c, &QSplitter::splitterMoved, f);
      }},
-    {"MainWindow", &QMainWindow::staticMetaObject, nullptr, nullptr, false, &SaveMainWindow,
-     &ReadMainWindow, [](QObject*, QObject*, const std::function<void()>&) {}},
+    {"MainWindow", &QMainWindow::staticMetaObject, nullptr, nullptr, false, &saveMainWindow,
+     &readMainWindow, [](QObject*, QObject*, const std::function<void()>&) {}},
 };
 
 #undef USER_KIND
 
 }  // namespace
 
-std::span<const Kind> AllKinds() {
+std::span<const Kind> allKinds() {
   return kKinds;
 }
 

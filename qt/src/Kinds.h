@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "Strings.h"
 #include "WidgetState.h"
-#include "controls/TextQt_p.h"
 #include "ini/IniFiles.h"
 #include "state/StateRules.h"
 
@@ -22,7 +22,6 @@ class QHeaderView;
 
 namespace Tenax::detail {
 
-namespace st = tenax::state;
 using Apply = std::function<void()>;
 
 // --- reading and writing one section ---
@@ -31,11 +30,13 @@ struct Writer {
   TIniFile& ini;
   const std::string& s;
   int itemKeyRole = Qt::DisplayRole;  // the application's key role of items in item views
+  SaveJob* job = nullptr;             // the save: what is written with its commit (side files)
+  std::string_view path = {};         // the widget's path of names
   void text(const std::string& key, const QString& v) const {
     // One buffer for every text of a save: the write copies what it keeps.
     static std::string utf8;
     utf8.clear();
-    AppendUtf8(utf8, v);
+    appendStd(utf8, v);
     st::ExactFormat().Write(ini, s, key, utf8);
   }
   void integer(const std::string& key, int v) const { ini.WriteInteger(s, key, v); }
@@ -50,7 +51,7 @@ struct Writer {
   }
 };
 
-inline bool ParseInt(std::string_view t, int& v) {
+inline bool parseInt(std::string_view t, int& v) {
   const char* b = t.data();
   const char* e = b + t.size();
   if (b != e && *b == '+') return false;
@@ -58,7 +59,7 @@ inline bool ParseInt(std::string_view t, int& v) {
   return ec == std::errc() && p == e && b != e;
 }
 
-[[noreturn]] inline void Bad(const std::string& key, const std::string& value, const char* what) {
+[[noreturn]] inline void bad(const std::string& key, const std::string& value, const char* what) {
   throw st::EStateValue(key + "=" + value + " is " + what);
 }
 
@@ -68,12 +69,13 @@ struct Reader {
   int itemKeyRole = Qt::DisplayRole;  // the application's key role of items in item views
   // Reports what was applied with a reservation (duplicate keys), during the apply only.
   std::function<void(const QString& detail)> warn = nullptr;
+  st::TRestoreAttempt* attempt = nullptr;  // of the restore under way, if any
   bool has(const std::string& key) const { return ini.ValueExists(s, key); }
   std::optional<QString> text(const std::string& key) const {
     try {
       auto v = st::ExactFormat().Read(ini, s, key);
       if (!v) return std::nullopt;
-      return QString::fromStdString(*v);
+      return fromStd(*v);
     } catch (const st::EStateValue& e) {
       throw st::EStateValue(key + ": " + e.Message());
     }
@@ -83,14 +85,14 @@ struct Reader {
     if (!has(key)) return std::nullopt;
     const std::string v = ini.ReadString(s, key, "");
     int out;
-    if (!ParseInt(v, out)) Bad(key, v, "no whole number");
+    if (!parseInt(v, out)) bad(key, v, "no whole number");
     return out;
   }
   int integerIn(const std::string& key, int lo, int hi) const {
     auto v = integer(key);
     if (!v) throw st::EStateValue(key + " is missing");
     if (*v < lo || *v > hi)
-      Bad(key, std::to_string(*v),
+      bad(key, std::to_string(*v),
           ("out of range " + std::to_string(lo) + ".." + std::to_string(hi)).c_str());
     return *v;
   }
@@ -103,8 +105,8 @@ struct Reader {
     for (;;) {
       const size_t e = v.find(',', b);
       int n;
-      if (!ParseInt(std::string_view(v).substr(b, e == std::string::npos ? e : e - b), n))
-        Bad(key, v, "no list of whole numbers");
+      if (!parseInt(std::string_view(v).substr(b, e == std::string::npos ? e : e - b), n))
+        bad(key, v, "no list of whole numbers");
       out.push_back(n);
       if (e == std::string::npos) break;
       b = e + 1;
@@ -113,7 +115,7 @@ struct Reader {
   }
 };
 
-inline Apply Both(Apply a, Apply b) {
+inline Apply both(Apply a, Apply b) {
   if (!a) return b;
   if (!b) return a;
   return [a, b] {
@@ -127,7 +129,7 @@ inline Apply Both(Apply a, Apply b) {
 using Watch = void (*)(QObject*, QObject*, const std::function<void()>&);
 
 template <class W, class Signal>
-void Connect(QObject* o, QObject* ctx, Signal s, const std::function<void()>& f) {
+void watchSignal(QObject* o, QObject* ctx, Signal s, const std::function<void()>& f) {
   QObject::connect(static_cast<W*>(o), s, ctx, [f] { f(); });
 }
 
@@ -147,85 +149,87 @@ struct Kind {
   Save save;
   Read read;
   Watch watch;
+  // Its value lives in a side file of the state file (a rich text), written with the commit.
+  bool sideFile = false;
 };
 
 // The kinds, most specific first, and the kind of a named widget kept for its looks alone.
-std::span<const Kind> AllKinds();
+std::span<const Kind> allKinds();
 extern const Kind kLooksOnly;
 
 // --- values: the USER property of value widgets, combo boxes ---
 
-void SaveUser(const Writer& w, QObject* o, const char* key);
-Apply ReadUser(const Reader& r, QObject* o, const char* key);
-void WatchUser(QObject* o, QObject* ctx, const std::function<void()>& f);
-void SaveCombo(const Writer& w, QObject* o);
-Apply ReadCombo(const Reader& r, QObject* o);
+void saveUser(const Writer& w, QObject* o, const char* key);
+Apply readUser(const Reader& r, QObject* o, const char* key);
+void watchUser(QObject* o, QObject* ctx, const std::function<void()>& f);
+void saveCombo(const Writer& w, QObject* o);
+Apply readCombo(const Reader& r, QObject* o);
 
 // --- check states of buttons, boxes and actions ---
 
-st::TCheckWord ToWord(Qt::CheckState s);
-Qt::CheckState ReadCheck(const Reader& r, const std::string& key);
-void SaveCheckBox(const Writer& w, QObject* o);
-Apply ReadCheckBox(const Reader& r, QObject* o);
+st::TCheckWord toWord(Qt::CheckState s);
+Qt::CheckState readCheck(const Reader& r, const std::string& key);
+void saveCheckBox(const Writer& w, QObject* o);
+Apply readCheckBox(const Reader& r, QObject* o);
 // For QAction, QAbstractButton and QGroupBox.
 template <class W>
-void SaveChecked(const Writer& w, QObject* o);
+void saveChecked(const Writer& w, QObject* o);
 template <class W>
-Apply ReadCheckedOf(const Reader& r, QObject* o);
+Apply readCheckedOf(const Reader& r, QObject* o);
 
 // --- rich and plain texts ---
 
-// The rich text's save needs the save context (its side file): SaveKept calls it itself.
-void SaveRichText(const Writer& w, QObject* o, SaveContext& ctx, const Kept& k);
-Apply ReadRichText(const Reader& r, QObject* o);
-void SavePlainText(const Writer& w, QObject* o);
-Apply ReadPlainText(const Reader& r, QObject* o);
+// A rich text's bytes, for its side file (written with the save's commit).
+void saveRichText(const Writer& w, QObject* o);
+Apply readRichText(const Reader& r, QObject* o);
+void savePlainText(const Writer& w, QObject* o);
+Apply readPlainText(const Reader& r, QObject* o);
 
 // --- list, tree and table widgets ---
 
-void SaveList(const Writer& w, QObject* o);
-Apply ReadList(const Reader& r, QObject* o);
-void SaveTree(const Writer& w, QObject* o);
-Apply ReadTree(const Reader& r, QObject* o);
-void SaveTable(const Writer& w, QObject* o);
-Apply ReadTable(const Reader& r, QObject* o);
+void saveList(const Writer& w, QObject* o);
+Apply readList(const Reader& r, QObject* o);
+void saveTree(const Writer& w, QObject* o);
+Apply readTree(const Reader& r, QObject* o);
+void saveTable(const Writer& w, QObject* o);
+Apply readTable(const Reader& r, QObject* o);
 
 // --- item views: headers, and what every view is watched for ---
 
-QHeaderView* HeaderOf(QObject* o);
-void SaveHeader(const Writer& w, QObject* o);
-Apply ReadHeader(const Reader& r, QObject* o);
-void WatchHeader(QObject* o, QObject* ctx, const std::function<void()>& f);
-void WatchView(QObject* o, QObject* ctx, const std::function<void()>& f);
+QHeaderView* headerOf(QObject* o);
+void saveHeader(const Writer& w, QObject* o);
+Apply readHeader(const Reader& r, QObject* o);
+void watchHeader(QObject* o, QObject* ctx, const std::function<void()>& f);
+void watchView(QObject* o, QObject* ctx, const std::function<void()>& f);
 // Any view with a model: the header, and the current item, the selection, the expanded items and
 // the scroll position, by the keys of the items.
-bool IsKeptView(QObject* o);
-void SaveItemView(const Writer& w, QObject* o);
-Apply ReadItemView(const Reader& r, QObject* o);
-void WatchItemView(QObject* o, QObject* ctx, const std::function<void()>& f);
+bool isKeptView(QObject* o);
+void saveItemView(const Writer& w, QObject* o);
+Apply readItemView(const Reader& r, QObject* o);
+void watchItemView(QObject* o, QObject* ctx, const std::function<void()>& f);
 // The scroll position of an item widget, whose items are kept by their rows: VSCROLL, HSCROLL.
-void SaveScroll(const Writer& w, QObject* o);
-Apply ReadScroll(const Reader& r, QObject* o);
+void saveScroll(const Writer& w, QObject* o);
+Apply readScroll(const Reader& r, QObject* o);
 
 // --- pages and splitters ---
 
 // For QTabWidget, QStackedWidget and QToolBox.
 template <class W>
-void SavePage(const Writer& w, QObject* o);
+void savePage(const Writer& w, QObject* o);
 template <class W>
-Apply ReadPage(const Reader& r, QObject* o);
-void SaveSplitter(const Writer& w, QObject* o);
-Apply ReadSplitter(const Reader& r, QObject* o);
+Apply readPage(const Reader& r, QObject* o);
+void saveSplitter(const Writer& w, QObject* o);
+Apply readSplitter(const Reader& r, QObject* o);
 
 // --- windows ---
 
-void SaveMainWindow(const Writer& w, QObject* o);
-Apply ReadMainWindow(const Reader& r, QObject* o);
+void saveMainWindow(const Writer& w, QObject* o);
+Apply readMainWindow(const Reader& r, QObject* o);
 
 // --- looks ---
 
-void SaveLooks(TIniFile& Ini, const std::string& Section, QWidget* w, const Looks& L);
+void saveLooks(TIniFile& ini, const std::string& section, QWidget* w, const Looks& l);
 // Read whole before anything is applied, as the values are.
-Apply ReadLooks(TIniFile& Ini, const std::string& Section, QWidget* w, const Looks& L);
+Apply readLooks(TIniFile& ini, const std::string& section, QWidget* w, const Looks& l);
 
 }  // namespace Tenax::detail

@@ -13,7 +13,7 @@ namespace Tenax::detail {
 namespace {
 
 // The caption of a widget that shows one; nothing for the others.
-std::optional<QString> CaptionOf(QWidget* w) {
+std::optional<QString> captionOf(QWidget* w) {
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
   if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
@@ -21,7 +21,7 @@ std::optional<QString> CaptionOf(QWidget* w) {
   return std::nullopt;
 }
 
-void SetCaption(QWidget* w, const QString& t) {
+void setCaption(QWidget* w, const QString& t) {
   if (auto* l = qobject_cast<QLabel*>(w))
     l->setText(t);
   else if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -34,42 +34,42 @@ void SetCaption(QWidget* w, const QString& t) {
 
 }  // namespace
 
-void SaveLooks(TIniFile& Ini, const std::string& Section, QWidget* w, const Looks& L) {
-  const Writer wr{Ini, Section};
-  if (L.captions)
-    if (const auto c = CaptionOf(w)) wr.text(st::CaptionKey, *c);
-  if (L.visibility) Ini.WriteBool(Section, st::VisibleKey, !w->isHidden());
-  if (L.enabled) Ini.WriteBool(Section, st::EnabledKey, !w->testAttribute(Qt::WA_Disabled));
-  if (L.colors)
-    Ini.WriteInteger(Section, st::ColorKey, FromQColor(w->palette().color(w->backgroundRole())));
-  if (L.fonts) {
+void saveLooks(TIniFile& ini, const std::string& section, QWidget* w, const Looks& l) {
+  const Writer wr{ini, section};
+  if (l.captions)
+    if (const auto c = captionOf(w)) wr.text(st::CaptionKey, *c);
+  if (l.visibility) ini.WriteBool(section, st::VisibleKey, !w->isHidden());
+  if (l.enabled) ini.WriteBool(section, st::EnabledKey, !w->testAttribute(Qt::WA_Disabled));
+  if (l.colors)
+    ini.WriteInteger(section, st::ColorKey, FromQColor(w->palette().color(w->backgroundRole())));
+  if (l.fonts) {
     TFont f;
     FromQFont(w->font(), f);
     f.SetColor(FromQColor(w->palette().color(w->foregroundRole())));
-    WriteFontToIni(Section, f, Ini);
+    WriteFontToIni(section, f, ini);
   }
 }
 
 // Read whole before anything is applied, as the values are.
-Apply ReadLooks(TIniFile& Ini, const std::string& Section, QWidget* w, const Looks& L) {
+Apply readLooks(TIniFile& ini, const std::string& section, QWidget* w, const Looks& l) {
   std::vector<Apply> steps;
-  if (L.captions && CaptionOf(w))
-    if (const auto c = st::ExactFormat().Read(Ini, Section, st::CaptionKey))
-      steps.push_back([w, t = QString::fromStdString(*c)] { SetCaption(w, t); });
-  if (L.visibility && Ini.ValueExists(Section, st::VisibleKey))
-    steps.push_back([w, v = Ini.ReadBool(Section, st::VisibleKey, true)] { w->setVisible(v); });
-  if (L.enabled && Ini.ValueExists(Section, st::EnabledKey))
-    steps.push_back([w, v = Ini.ReadBool(Section, st::EnabledKey, true)] { w->setEnabled(v); });
-  if (L.colors && Ini.ValueExists(Section, st::ColorKey))
-    steps.push_back([w, c = ToQColor(Ini.ReadInteger(Section, st::ColorKey, 0))] {
+  if (l.captions && captionOf(w))
+    if (const auto c = st::ExactFormat().Read(ini, section, st::CaptionKey))
+      steps.push_back([w, t = fromStd(*c)] { setCaption(w, t); });
+  if (l.visibility && ini.ValueExists(section, st::VisibleKey))
+    steps.push_back([w, v = ini.ReadBool(section, st::VisibleKey, true)] { w->setVisible(v); });
+  if (l.enabled && ini.ValueExists(section, st::EnabledKey))
+    steps.push_back([w, v = ini.ReadBool(section, st::EnabledKey, true)] { w->setEnabled(v); });
+  if (l.colors && ini.ValueExists(section, st::ColorKey))
+    steps.push_back([w, c = ToQColor(ini.ReadInteger(section, st::ColorKey, 0))] {
       QPalette p = w->palette();
       p.setColor(w->backgroundRole(), c);
       w->setPalette(p);
     });
-  if (L.fonts && Ini.SectionExists(Section + "\\Font")) {
+  if (l.fonts && ini.SectionExists(section + "\\Font")) {
     TFont f;
     FromQFont(w->font(), f);
-    ReadFontFromIni(Section, f, Ini);
+    ReadFontFromIni(section, f, ini);
     if (f.Name() != "Error")
       steps.push_back([w, q = ToQFont(f), c = ToQColor(f.Color())] {
         w->setFont(q);

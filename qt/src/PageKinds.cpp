@@ -9,12 +9,12 @@
 namespace Tenax::detail {
 
 template <class W>
-void SavePage(const Writer& w, QObject* o) {
+void savePage(const Writer& w, QObject* o) {
   w.integer("PAGEINDEX", static_cast<W*>(o)->currentIndex());
 }
 
 template <class W>
-Apply ReadPage(const Reader& r, QObject* o) {
+Apply readPage(const Reader& r, QObject* o) {
   auto* p = static_cast<W*>(o);
   const int i = r.integerIn("PAGEINDEX", -1, p->count() - 1);
   return [p, i] {
@@ -22,11 +22,11 @@ Apply ReadPage(const Reader& r, QObject* o) {
   };
 }
 
-void SaveSplitter(const Writer& w, QObject* o) {
+void saveSplitter(const Writer& w, QObject* o) {
   w.ints("SIZES", static_cast<QSplitter*>(o)->sizes());
 }
 
-Apply ReadSplitter(const Reader& r, QObject* o) {
+Apply readSplitter(const Reader& r, QObject* o) {
   auto* s = static_cast<QSplitter*>(o);
   auto sizes = r.ints("SIZES");
   if (!sizes) return {};
@@ -40,11 +40,11 @@ Apply ReadSplitter(const Reader& r, QObject* o) {
   };
 }
 
-template void SavePage<QTabWidget>(const Writer&, QObject*);
-template void SavePage<QStackedWidget>(const Writer&, QObject*);
-template void SavePage<QToolBox>(const Writer&, QObject*);
-template Apply ReadPage<QTabWidget>(const Reader&, QObject*);
-template Apply ReadPage<QStackedWidget>(const Reader&, QObject*);
-template Apply ReadPage<QToolBox>(const Reader&, QObject*);
+template void savePage<QTabWidget>(const Writer&, QObject*);
+template void savePage<QStackedWidget>(const Writer&, QObject*);
+template void savePage<QToolBox>(const Writer&, QObject*);
+template Apply readPage<QTabWidget>(const Reader&, QObject*);
+template Apply readPage<QStackedWidget>(const Reader&, QObject*);
+template Apply readPage<QToolBox>(const Reader&, QObject*);
 
 }  // namespace Tenax::detail

@@ -1,10 +1,11 @@
-// Writing and reading the kept widgets' sections of the state file.
+// A window's save and restore over a walk, a state file and a report: the kept widgets'
+// sections, the geometries of the windows, and the rich texts' side files through the save
+// protocol both faces share.
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
 
 #include "Kinds.h"
-#include "state/SideFiles.h"
 
 namespace Tenax::detail {
 
@@ -12,92 +13,124 @@ namespace {
 
 constexpr const char* kKindKey = "KIND";
 
+QString pathOf(const Kept& k) {
+  return fromStd(k.path());
+}
+
+QString classOf(const QObject* o) {
+  return QString::fromLatin1(o->metaObject()->className());
+}
+
 }  // namespace
 
-bool HasRichTexts(const Walk& W) {
-  return std::any_of(W.kept.begin(), W.kept.end(),
-                     [](const Kept& k) { return k.kind->save == nullptr; });
+bool hasRichTexts(const Walk& w) {
+  return std::any_of(w.kept.begin(), w.kept.end(), [](const Kept& k) { return k.kind->sideFile; });
 }
 
-void RememberSideFiles(TIniFile& Ini, const Walk& W, SaveContext& Context) {
-  for (const Kept& k : W.kept)
-    if (k.kind->save == nullptr)
-      Context.previousSideFiles[k.section] = st::ReadSaveFile(Ini, k.section, Context.stateFile);
+void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w) {
+  if (window->isWindow()) saveWindowGeometry(window, ini, root);
+  for (const auto& [widget, section] : w.windows) saveWindowGeometry(widget, ini, section);
 }
 
-bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnostic>& Report,
-              const Looks& L) {
+bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
+                SaveJob& job, QList<Diagnostic>& report, const Looks& l, bool recordsFree) {
+  const bool rich = hasRichTexts(w);
+  // What each rich text named before this save: replaced by its new side file once committed.
+  for (const Kept& k : w.kept)
+    if (k.kind->sideFile)
+      job.protocol.RememberPrevious(k.section, st::ReadSaveFile(ini, k.section, ini.FileName()));
+  // A file known to hold no records, of a window without rich texts, has nothing to settle
+  // (claim files whose record never reached the file come from rich texts).
+  if (rich || !recordsFree) job.protocol.SettleAbandoned(ini, rich);
+  job.mayBeFree = !rich && job.protocol.NothingSettled();
+  job.protocol.Clear(ini);
+  ini.WriteString(root, st::SavedKey, "1");
+  saveGeometries(ini, window, root, w);
+  return saveKept(ini, w, job, report, l);
+}
+
+bool saveKept(TIniFile& ini, const Walk& w, SaveJob& job, QList<Diagnostic>& report,
+              const Looks& l) {
   bool ok = true;
-  for (const Kept& k : W.kept) {
+  for (const Kept& k : w.kept) {
     try {
-      Ini.WriteString(k.section, kKindKey, k.kind->word);
-      const Writer w{Ini, k.section, W.itemKeyRole};
-      if (k.kind->save)
-        k.kind->save(w, k.object);
-      else
-        SaveRichText(w, k.object, Context, k);
-      if (auto* widget = qobject_cast<QWidget*>(k.object); widget && L.any())
-        SaveLooks(Ini, k.section, widget, L);
+      ini.WriteString(k.section, kKindKey, k.kind->word);
+      k.kind->save(Writer{ini, k.section, w.itemKeyRole, &job, k.path()}, k.object);
+      if (auto* widget = qobject_cast<QWidget*>(k.object); widget && l.any())
+        saveLooks(ini, k.section, widget, l);
     } catch (const Exception& e) {
       ok = false;
-      Report.push_back({QString::fromUtf8(k.path().data(), static_cast<qsizetype>(k.path().size())),
-                        QString::fromLatin1(k.object->metaObject()->className()), NotKept::Failed,
-                        QString::fromStdString(e.Detail())});
+      report.push_back({pathOf(k), classOf(k.object), NotKept::Failed, fromStd(e.Detail())});
     }
   }
   return ok;
 }
 
-bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const Looks& L,
-                 RestoreAttempt* Attempt) {
+void commitSave(TIniFile& ini, SaveJob& job, const st::TDeadline& wait) {
+  try {
+    writeRichTexts(ini, job, wait);
+    job.protocol.Commit(ini, wait);
+    job.committed = true;
+  } catch (const Exception& e) {
+    job.ok = false;
+    job.report.push_back({QString(), job.className, NotKept::Failed, fromStd(e.Detail())});
+  } catch (const std::exception& e) {
+    job.ok = false;
+    job.report.push_back(
+        {QString(), job.className, NotKept::Failed, QString::fromLocal8Bit(e.what())});
+  }
+  // Claims end with the save, committed or not; a save cut short leaves its claimed files
+  // recorded, and the next save removes them.
+  job.protocol.End();
+}
+
+bool restoreWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
+                   QList<Diagnostic>& report, const Looks& l, st::TRestoreAttempt* attempt,
+                   std::set<std::string>* missed) {
   bool ok = true;
-  for (const Kept& k : W.kept) {
-    const auto report = [&](NotKept why, const std::string& detail) {
+  if (window && window->isWindow()) ok = restoreWindowGeometry(window, ini, root, report);
+  for (const auto& [widget, section] : w.windows)
+    ok = restoreWindowGeometry(widget, ini, section, report) && ok;
+  for (const Kept& k : w.kept) {
+    const auto skip = [&](NotKept why, const std::string& detail) {
       ok = false;
-      Report.push_back({QString::fromUtf8(k.path().data(), static_cast<qsizetype>(k.path().size())),
-                        QString::fromLatin1(k.object->metaObject()->className()), why,
-                        QString::fromStdString(detail)});
+      report.push_back({pathOf(k), classOf(k.object), why, fromStd(detail)});
     };
-    if (!Ini.ValueExists(k.section, kKindKey)) continue;  // nothing kept of it yet
-    const std::string stored = Ini.ReadString(k.section, kKindKey, "");
+    if (!ini.ValueExists(k.section, kKindKey)) continue;  // nothing kept of it yet
+    const std::string stored = ini.ReadString(k.section, kKindKey, "");
     if (stored != k.kind->word) {
-      report(NotKept::KindChanged, "stored as " + stored + ", now " + k.kind->word);
+      skip(NotKept::KindChanged, "stored as " + stored + ", now " + k.kind->word);
       continue;
     }
     try {
       // Every value is read and checked before the first is applied.
       // A warning leaves the value applied: the restore still succeeds.
       const auto warn = [&](const QString& detail) {
-        Report.push_back(
-            {QString::fromUtf8(k.path().data(), static_cast<qsizetype>(k.path().size())),
-             QString::fromLatin1(k.object->metaObject()->className()), NotKept::DuplicateKey,
-             detail});
+        report.push_back({pathOf(k), classOf(k.object), NotKept::DuplicateKey, detail});
       };
-      const Apply apply = k.kind->read(Reader{Ini, k.section, W.itemKeyRole, warn}, k.object);
+      const Apply apply =
+          k.kind->read(Reader{ini, k.section, w.itemKeyRole, warn, attempt}, k.object);
       auto* widget = qobject_cast<QWidget*>(k.object);
-      const Apply looks = widget && L.any() ? ReadLooks(Ini, k.section, widget, L) : Apply();
-      if (k.kind->save == nullptr && Attempt &&
-          !Ini.ReadString(k.section, st::SaveFileKey, "").empty())
-        Attempt->sideFileRead = true;
+      const Apply looks = widget && l.any() ? readLooks(ini, k.section, widget, l) : Apply();
       if (apply) apply();
       if (looks) looks();
     } catch (const st::EStateValue& e) {
-      report(NotKept::Unparsable, e.Message());
+      skip(NotKept::Unparsable, e.Message());
     } catch (const EFOpenError& e) {
-      // A side file gone: superseded by another process's save since the state file was read.
-      if (Attempt && !Attempt->last) throw StateReplaced{};
-      if (Attempt) Attempt->missed.insert(k.section);
+      // A side file gone on the last attempt: the widget keeps the side file the state file
+      // names until it is edited (the next save does not commit the text shown instead).
+      if (missed) missed->insert(k.section);
       if (auto* text = qobject_cast<QTextEdit*>(k.object)) text->document()->setModified(false);
-      report(NotKept::Failed, e.Detail());
+      skip(NotKept::Failed, e.Detail());
     } catch (const Exception& e) {
-      report(NotKept::Failed, e.Detail());
+      skip(NotKept::Failed, e.Detail());
     }
   }
   return ok;
 }
 
-void WatchKept(const Walk& W, QObject* Context, const std::function<void()>& Changed) {
-  for (const Kept& k : W.kept) k.kind->watch(k.object, Context, Changed);
+void watchKept(const Walk& w, QObject* context, const std::function<void()>& changed) {
+  for (const Kept& k : w.kept) k.kind->watch(k.object, context, changed);
 }
 
 }  // namespace Tenax::detail

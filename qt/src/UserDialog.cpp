@@ -34,79 +34,100 @@ class ReturnAdds : public QObject {
 
 }  // namespace
 
+// The widgets are the dialog's children and go with it; these are views of them.
+struct UserDialog::Private {
+  explicit Private(Keeper& k) : keeper(k) {}
+  Keeper& keeper;
+  QListWidget* userList = nullptr;
+  QLineEdit* nameEdit = nullptr;
+  QPushButton* addButton = nullptr;
+  QPushButton* deleteButton = nullptr;
+  QLabel* message = nullptr;
+  QDialogButtonBox* buttons = nullptr;
+};
+
 UserDialog::UserDialog(Keeper& keeper, QWidget* parent)
-    : QDialog(parent),
-      userList(new QListWidget),
-      nameEdit(new QLineEdit),
-      addButton(new QPushButton(tr("&Add"))),
-      deleteButton(new QPushButton(tr("&Delete"))),
-      message(new QLabel),
-      buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel)),
-      keeper_(keeper) {
+    : QDialog(parent), d(std::make_unique<Private>(keeper)) {
   setWindowTitle(tr("Select User"));
-  userList->setObjectName("userList");
-  nameEdit->setObjectName("nameEdit");
-  nameEdit->setPlaceholderText(tr("New user's name"));
-  message->setWordWrap(true);
-  message->setObjectName("message");
-  auto* layout = new QGridLayout(this);
+  d->userList = new QListWidget;
+  d->userList->setObjectName("userList");
+  d->nameEdit = new QLineEdit;
+  d->nameEdit->setObjectName("nameEdit");
+  d->nameEdit->setPlaceholderText(tr("New user's name"));
+  d->addButton = new QPushButton(tr("&Add"));
+  d->addButton->setObjectName("addButton");
+  d->deleteButton = new QPushButton(tr("&Delete"));
+  d->deleteButton->setObjectName("deleteButton");
+  d->message = new QLabel;
+  d->message->setObjectName("message");
+  d->message->setWordWrap(true);
+  d->buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  d->buttons->setObjectName("buttons");
   auto* label = new QLabel(tr("&Users:"));
-  label->setBuddy(userList);
+  label->setObjectName("usersLabel");
+  label->setBuddy(d->userList);
+
+  auto* layout = new QGridLayout(this);
   layout->addWidget(label, 0, 0, 1, 2);
-  layout->addWidget(userList, 1, 0, 1, 2);
-  layout->addWidget(nameEdit, 2, 0);
-  layout->addWidget(addButton, 2, 1);
-  layout->addWidget(deleteButton, 3, 1);
-  layout->addWidget(message, 4, 0, 1, 2);
-  layout->addWidget(buttons, 5, 0, 1, 2);
-  addButton->setAutoDefault(false);
-  deleteButton->setAutoDefault(false);
-  connect(addButton, &QPushButton::clicked, this, [this] { AddClicked(); });
-  nameEdit->installEventFilter(new ReturnAdds(nameEdit, [this] { AddClicked(); }));
-  connect(deleteButton, &QPushButton::clicked, this, [this] { DeleteClicked(); });
-  connect(userList, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
-  connect(userList, &QListWidget::currentRowChanged, this,
-          [this](int row) { deleteButton->setEnabled(row >= 0); });
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
-  connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
-  Fill(keeper_.currentUser());
+  layout->addWidget(d->userList, 1, 0, 1, 2);
+  layout->addWidget(d->nameEdit, 2, 0);
+  layout->addWidget(d->addButton, 2, 1);
+  layout->addWidget(d->deleteButton, 3, 1);
+  layout->addWidget(d->message, 4, 0, 1, 2);
+  layout->addWidget(d->buttons, 5, 0, 1, 2);
+  d->addButton->setAutoDefault(false);
+  d->deleteButton->setAutoDefault(false);
+
+  connect(d->addButton, &QPushButton::clicked, this, [this] { addClicked(); });
+  d->nameEdit->installEventFilter(new ReturnAdds(d->nameEdit, [this] { addClicked(); }));
+  connect(d->deleteButton, &QPushButton::clicked, this, [this] { deleteClicked(); });
+  connect(d->userList, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+  // Tied to the button, not the dialog: the list may still signal while the dialog's children
+  // are being deleted, after d is gone.
+  connect(d->userList, &QListWidget::currentRowChanged, d->deleteButton,
+          [button = d->deleteButton](int row) { button->setEnabled(row >= 0); });
+  connect(d->buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
+  connect(d->buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+  fill(d->keeper.currentUser());
 }
 
+UserDialog::~UserDialog() = default;
+
 QString UserDialog::chosenUser() const {
-  const QListWidgetItem* i = userList->currentItem();
+  const QListWidgetItem* i = d->userList->currentItem();
   return i ? i->text() : QString();
 }
 
-void UserDialog::Fill(const QString& chosen) {
-  userList->clear();
-  userList->addItems(keeper_.users());
-  const auto found = userList->findItems(chosen, Qt::MatchExactly);
-  userList->setCurrentItem(found.isEmpty() ? nullptr : found.front());
-  deleteButton->setEnabled(userList->currentItem() != nullptr);
+void UserDialog::fill(const QString& chosen) {
+  d->userList->clear();
+  d->userList->addItems(d->keeper.users());
+  const auto found = d->userList->findItems(chosen, Qt::MatchExactly);
+  d->userList->setCurrentItem(found.isEmpty() ? nullptr : found.front());
+  d->deleteButton->setEnabled(d->userList->currentItem() != nullptr);
 }
 
-void UserDialog::AddClicked() {
+void UserDialog::addClicked() {
   QString error;
-  const QString name = nameEdit->text().trimmed();
-  if (!keeper_.addUser(name, &error)) {
-    message->setText(error);
+  const QString name = d->nameEdit->text().trimmed();
+  if (!d->keeper.addUser(name, &error)) {
+    d->message->setText(error);
     return;
   }
-  message->setText(tr("%1 has been added.").arg(name));
-  nameEdit->clear();
-  Fill(name);
+  d->message->setText(tr("%1 has been added.").arg(name));
+  d->nameEdit->clear();
+  fill(name);
 }
 
-void UserDialog::DeleteClicked() {
+void UserDialog::deleteClicked() {
   const QString name = chosenUser();
   if (name.isEmpty()) return;
   QString error;
-  if (!keeper_.deleteUser(name, &error)) {
-    message->setText(error);
+  if (!d->keeper.deleteUser(name, &error)) {
+    d->message->setText(error);
     return;
   }
-  message->setText(tr("%1 has been deleted; the user's files stay.").arg(name));
-  Fill(keeper_.currentUser());
+  d->message->setText(tr("%1 has been deleted; the user's files stay.").arg(name));
+  fill(d->keeper.currentUser());
 }
 
 }  // namespace Tenax

@@ -2,31 +2,32 @@
 
 #include <algorithm>
 
+#include "Strings.h"
 #include "ini/IniFiles.h"
 #include "sysutils/SysUtils.h"
 
 namespace Tenax::detail {
 
-namespace st = tenax::state;
+namespace st = Tenax::state;
 
 namespace {
-std::string Lower(std::string s) {
+std::string lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
 }  // namespace
 
-UserList::UserList(std::string Dir, std::string Section, std::string MasterPath)
-    : FDir(std::move(Dir)), FSection(std::move(Section)), FMaster(std::move(MasterPath)) {
-  FRecord.IniFileName = FSection + ".ini";
-  FRecord.UserIndex = -1;
+UserList::UserList(std::string dir, std::string section, std::string masterPath)
+    : m_dir(std::move(dir)), m_section(std::move(section)), m_master(std::move(masterPath)) {
+  m_record.IniFileName = m_section + ".ini";
+  m_record.UserIndex = -1;
 }
 
-void UserList::Load() {
-  TIniFile ini(FMaster);
+void UserList::load() {
+  TIniFile ini(m_master);
   st::TMasterRecord r;
-  if (!st::ReadMaster(ini, FSection, r)) return;
+  if (!st::ReadMaster(ini, m_section, r)) return;
   // Lists of unequal length (edited by hand) pair what they can.
   const size_t n = std::min(r.Names.size(), r.FileNames.size());
   r.Names.resize(n);
@@ -34,97 +35,96 @@ void UserList::Load() {
   // A file listed by hand that is the master file would lose the list at the user's first save:
   // such a user gets a file of its own (listed at the next change).
   for (std::string& f : r.FileNames)
-    if (st::SameStateFile(FileFor(FSection, f, FDir), FMaster))
-      f = FreeFileName(f, {}, r.FileNames);
+    if (st::SameStateFile(fileFor(m_section, f, m_dir), m_master))
+      f = freeFileName(f, {}, r.FileNames);
   if (r.UserIndex < 0 || r.UserIndex >= static_cast<int>(n)) {
     r.UserIndex = -1;
-    r.IniFileName = FSection + ".ini";
+    r.IniFileName = m_section + ".ini";
   } else {
     r.IniFileName = r.FileNames[r.UserIndex];
   }
-  FRecord = std::move(r);
+  m_record = std::move(r);
 }
 
-std::string UserList::FileFor(const std::string& Keeper, const std::string& Listed,
-                              const std::string& Dir) const {
+std::string UserList::fileFor(const std::string& keeper, const std::string& listed,
+                              const std::string& dir) const {
   // A file name with a folder in it (put there by hand) is used as it stands by the master's own
   // keeper; others put their name before its last part.
-  const size_t slash = Listed.find_last_of("/\\:");
-  const std::string folder = slash == std::string::npos ? Dir : Listed.substr(0, slash + 1);
-  const std::string file = slash == std::string::npos ? Listed : Listed.substr(slash + 1);
-  if (Keeper == FSection) return folder + file;
-  const std::string own = FSection + "-";
-  if (file.compare(0, own.size(), own) == 0) return folder + Keeper + "-" + file.substr(own.size());
-  return folder + Keeper + "-" + file;
+  const size_t slash = listed.find_last_of("/\\:");
+  const std::string folder = slash == std::string::npos ? dir : listed.substr(0, slash + 1);
+  const std::string file = slash == std::string::npos ? listed : listed.substr(slash + 1);
+  if (keeper == m_section) return folder + file;
+  const std::string own = m_section + "-";
+  if (file.compare(0, own.size(), own) == 0) return folder + keeper + "-" + file.substr(own.size());
+  return folder + keeper + "-" + file;
 }
 
-std::string UserList::StateFile(const std::string& Keeper, const std::string& Dir) const {
-  const std::string& dir = Dir.empty() ? FDir : Dir;
-  const int i = FRecord.UserIndex;
-  if (i < 0 || i >= static_cast<int>(FRecord.FileNames.size())) return dir + Keeper + ".ini";
-  return FileFor(Keeper, FRecord.FileNames[i], dir);
+std::string UserList::stateFile(const std::string& keeper, const std::string& inDir) const {
+  const std::string& dir = inDir.empty() ? m_dir : inDir;
+  const int i = m_record.UserIndex;
+  if (i < 0 || i >= static_cast<int>(m_record.FileNames.size())) return dir + keeper + ".ini";
+  return fileFor(keeper, m_record.FileNames[i], dir);
 }
 
-std::vector<std::string> UserList::AllStateFiles(const std::string& Keeper) const {
-  std::vector<std::string> out{FDir + Keeper + ".ini"};
-  for (const std::string& f : FRecord.FileNames) out.push_back(FileFor(Keeper, f, FDir));
+std::vector<std::string> UserList::allStateFiles(const std::string& keeper) const {
+  std::vector<std::string> out{m_dir + keeper + ".ini"};
+  for (const std::string& f : m_record.FileNames) out.push_back(fileFor(keeper, f, m_dir));
   return out;
 }
 
-QStringList UserList::Names() const {
+QStringList UserList::names() const {
   QStringList out;
-  for (const std::string& n : FRecord.Names) out << QString::fromStdString(n);
+  for (const std::string& n : m_record.Names) out << fromStd(n);
   return out;
 }
 
-QString UserList::Current() const {
-  const int i = FRecord.UserIndex;
-  return i >= 0 && i < static_cast<int>(FRecord.Names.size())
-             ? QString::fromStdString(FRecord.Names[i])
-             : QString();
+QString UserList::current() const {
+  const int i = m_record.UserIndex;
+  return i >= 0 && i < static_cast<int>(m_record.Names.size()) ? fromStd(m_record.Names[i])
+                                                               : QString();
 }
 
-int UserList::IndexOf(const QString& Name) const {
-  const std::string n = Name.toStdString();
-  for (size_t i = 0; i < FRecord.Names.size(); ++i)
-    if (FRecord.Names[i] == n) return static_cast<int>(i);
+int UserList::indexOf(const QString& name) const {
+  const std::string n = toStd(name);
+  for (size_t i = 0; i < m_record.Names.size(); ++i)
+    if (m_record.Names[i] == n) return static_cast<int>(i);
   // Typed in another normal form or case, it is still that user.
-  for (size_t i = 0; i < FRecord.Names.size(); ++i)
-    if (st::SameUserName(FRecord.Names[i], n)) return static_cast<int>(i);
+  for (size_t i = 0; i < m_record.Names.size(); ++i)
+    if (st::SameUserName(m_record.Names[i], n)) return static_cast<int>(i);
   return -1;
 }
 
-bool UserList::Has(const QString& Name) const {
-  return IndexOf(Name) >= 0;
+bool UserList::has(const QString& name) const {
+  return indexOf(name) >= 0;
 }
 
-bool UserList::IsCurrent(const QString& Name) const {
-  const int i = IndexOf(Name);
-  return Name.isEmpty() ? FRecord.UserIndex < 0 : i >= 0 && i == FRecord.UserIndex;
+bool UserList::isCurrent(const QString& name) const {
+  const int i = indexOf(name);
+  return name.isEmpty() ? m_record.UserIndex < 0 : i >= 0 && i == m_record.UserIndex;
 }
 
-bool UserList::Unusable(const std::string& File, const std::vector<std::string>& Keepers,
-                        const std::vector<std::string>& Listed) const {
-  const auto same = [](const std::string& a, const std::string& b) { return Lower(a) == Lower(b); };
-  if (same(File, FSection + ".ini") ||
-      std::any_of(Listed.begin(), Listed.end(),
-                  [&](const std::string& g) { return same(g, File); }))
+bool UserList::unusable(const std::string& file, const std::vector<std::string>& keepers,
+                        const std::vector<std::string>& listed) const {
+  const auto same = [](const std::string& a, const std::string& b) { return lower(a) == lower(b); };
+  if (same(file, m_section + ".ini") ||
+      std::any_of(listed.begin(), listed.end(),
+                  [&](const std::string& g) { return same(g, file); }))
     return true;
   // No keeper's file for this user may be the master file.
-  for (const std::string& keeper : Keepers)
-    if (st::SameStateFile(FileFor(keeper, File, FDir), FMaster)) return true;
-  return st::SameStateFile(FileFor(FSection, File, FDir), FMaster);
+  for (const std::string& keeper : keepers)
+    if (st::SameStateFile(fileFor(keeper, file, m_dir), m_master)) return true;
+  return st::SameStateFile(fileFor(m_section, file, m_dir), m_master);
 }
 
-bool UserList::Store(st::TMasterRecord Record, QString* Error, int WaitMs) {
+bool UserList::store(st::TMasterRecord record, QString* error, const st::TDeadline& wait) {
   try {
-    TIniFile ini(FMaster);
+    TIniFile ini(m_master);
     // A master file held by another process holds this up as long as a save, no longer.
-    ini.SetLockWait(WaitMs);
+    ini.SetLockWait(wait.LeftMs());
     // Lines beyond the new counts are dropped with the sections, so a shorter list leaves none.
-    ini.EraseSection(FSection + "\\USERINIFILENAMES");
-    ini.EraseSection(FSection + "\\USERNAMES");
-    st::WriteMaster(ini, FSection, Record);
+    ini.EraseSection(m_section + "\\USERINIFILENAMES");
+    ini.EraseSection(m_section + "\\USERNAMES");
+    st::WriteMaster(ini, m_section, record);
     try {
       ini.UpdateFile();
     } catch (...) {
@@ -132,85 +132,85 @@ bool UserList::Store(st::TMasterRecord Record, QString* Error, int WaitMs) {
       throw;
     }
   } catch (const Exception& e) {
-    if (Error) *Error = QString::fromStdString(e.Detail());
+    if (error) *error = fromStd(e.Detail());
     return false;
   }
-  FRecord = std::move(Record);
+  m_record = std::move(record);
   return true;
 }
 
-std::string UserList::FreeFileName(const std::string& Suggested,
-                                   const std::vector<std::string>& Keepers,
-                                   const std::vector<std::string>& Listed) const {
-  std::string file = Suggested;
-  for (int n = 2; Unusable(file, Keepers, Listed); ++n) {
-    const size_t dot = Suggested.rfind('.');
+std::string UserList::freeFileName(const std::string& suggested,
+                                   const std::vector<std::string>& keepers,
+                                   const std::vector<std::string>& listed) const {
+  std::string file = suggested;
+  for (int n = 2; unusable(file, keepers, listed); ++n) {
+    const size_t dot = suggested.rfind('.');
     file = dot == std::string::npos
-               ? Suggested + std::to_string(n)
-               : Suggested.substr(0, dot) + std::to_string(n) + Suggested.substr(dot);
+               ? suggested + std::to_string(n)
+               : suggested.substr(0, dot) + std::to_string(n) + suggested.substr(dot);
   }
   return file;
 }
 
-bool UserList::Add(const QString& Name, QString* Error, const std::vector<std::string>& Keepers) {
+bool UserList::add(const QString& typed, QString* error, const std::vector<std::string>& keepers) {
   // One user however the name was typed: stored composed, compared without case.
-  const std::string name = ::NormalizedNFC(Name.trimmed().toStdString());
+  const std::string name = ::NormalizedNFC(toStd(typed.trimmed()));
   const auto refuse = [&](const std::string& why) {
-    if (Error) *Error = QString::fromStdString(why);
+    if (error) *error = fromStd(why);
     return false;
   };
-  if (const std::string why = st::UserNameProblem(name, FRecord.Names); !why.empty())
+  if (const std::string why = st::UserNameProblem(name, m_record.Names); !why.empty())
     return refuse(why);
   // Each user a file of their own, also when two names differ only in blanks or case, and never
   // the master file.
   const std::string file =
-      FreeFileName(FSection + "-" + st::SuggestedUserFileName(name), Keepers, FRecord.FileNames);
+      freeFileName(m_section + "-" + st::SuggestedUserFileName(name), keepers, m_record.FileNames);
   // Every keeper's file for the user must be a name the folder takes, or every save fails.
-  for (const std::string& keeper : Keepers)
-    if (const std::string why = st::FileNameLengthProblem(FileFor(keeper, file, FDir));
+  for (const std::string& keeper : keepers)
+    if (const std::string why = st::FileNameLengthProblem(fileFor(keeper, file, m_dir));
         !why.empty())
       return refuse("The name is too long: " + why);
-  if (const std::string why = st::FileNameLengthProblem(FileFor(FSection, file, FDir));
+  if (const std::string why = st::FileNameLengthProblem(fileFor(m_section, file, m_dir));
       !why.empty())
     return refuse("The name is too long: " + why);
-  st::TMasterRecord r = FRecord;
+  st::TMasterRecord r = m_record;
   st::AppendUser(r.Names, r.FileNames, name, file);
-  return Store(std::move(r), Error);
+  return store(std::move(r), error);
 }
 
-bool UserList::Delete(const QString& Name, QString* Error) {
-  const int i = IndexOf(Name);
+bool UserList::remove(const QString& name, QString* error) {
+  const int i = indexOf(name);
   if (i < 0) {
-    if (Error) *Error = QStringLiteral("There is no user \"%1\".").arg(Name);
+    if (error) *error = QStringLiteral("There is no user \"%1\".").arg(name);
     return false;
   }
-  if (i == FRecord.UserIndex) {
-    if (Error)
-      *Error = QStringLiteral("\"%1\" is the current user; choose another user first.").arg(Name);
+  if (i == m_record.UserIndex) {
+    if (error)
+      *error = QStringLiteral("\"%1\" is the current user; choose another user first.").arg(name);
     return false;
   }
-  st::TMasterRecord r = FRecord;
+  st::TMasterRecord r = m_record;
   r.Names.erase(r.Names.begin() + i);
   r.FileNames.erase(r.FileNames.begin() + i);
   if (r.UserIndex > i) --r.UserIndex;
-  return Store(std::move(r), Error);
+  return store(std::move(r), error);
 }
 
-bool UserList::SetCurrent(const QString& Name, QString* Error, int WaitMs) {
-  st::TMasterRecord r = FRecord;
-  if (Name.isEmpty()) {
+bool UserList::setCurrent(const QString& name, QString* error, const st::TDeadline& wait) {
+  st::TMasterRecord r = m_record;
+  if (name.isEmpty()) {
     r.UserIndex = -1;
-    r.IniFileName = FSection + ".ini";
+    r.IniFileName = m_section + ".ini";
   } else {
-    const int i = IndexOf(Name);
+    const int i = indexOf(name);
     if (i < 0) {
-      if (Error) *Error = QStringLiteral("There is no user \"%1\".").arg(Name);
+      if (error) *error = QStringLiteral("There is no user \"%1\".").arg(name);
       return false;
     }
     r.UserIndex = i;
     r.IniFileName = r.FileNames[i];
   }
-  return Store(std::move(r), Error, WaitMs);
+  return store(std::move(r), error, wait);
 }
 
 }  // namespace Tenax::detail

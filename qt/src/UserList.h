@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <string>
 
+#include "state/SaveProtocol.h"
 #include "state/Users.h"
 
 namespace Tenax::detail {
@@ -15,42 +16,44 @@ class UserList {
  public:
   // Dir: where state files live; Section: the master's name (and section); MasterPath: the master
   // file's full name.
-  UserList(std::string Dir, std::string Section, std::string MasterPath);
+  UserList(std::string dir, std::string section, std::string masterPath);
   // Reads the master file; a missing or unsaved one leaves no users.
-  void Load();
+  void load();
   // Keeper's state file for the current user ("<Keeper>.ini" without one), in Dir (empty: the
   // list's).
-  std::string StateFile(const std::string& Keeper, const std::string& Dir = {}) const;
+  std::string stateFile(const std::string& keeper, const std::string& dir = {}) const;
   // Keeper's state file for every user listed, and for none.
-  std::vector<std::string> AllStateFiles(const std::string& Keeper) const;
-  const std::string& MasterFile() const { return FMaster; }
-  const std::string& Section() const { return FSection; }
-  QStringList Names() const;
-  QString Current() const;
+  std::vector<std::string> allStateFiles(const std::string& keeper) const;
+  const std::string& masterFile() const { return m_master; }
+  const std::string& section() const { return m_section; }
+  QStringList names() const;
+  QString current() const;
   // Keepers: the names of the keepers sharing the list, each of which has a file per user.
-  bool Add(const QString& Name, QString* Error, const std::vector<std::string>& Keepers = {});
+  bool add(const QString& name, QString* error, const std::vector<std::string>& keepers = {});
   // Whether Name is listed, or current ("" for no user), in any case or normal form.
-  bool Has(const QString& Name) const;
-  bool IsCurrent(const QString& Name) const;
-  bool Delete(const QString& Name, QString* Error);
-  // WaitMs: how long the master file may be held by another process before this fails.
-  bool SetCurrent(const QString& Name, QString* Error, int WaitMs = 2000);
+  bool has(const QString& name) const;
+  bool isCurrent(const QString& name) const;
+  bool remove(const QString& name, QString* error);
+  // Wait: until when the master file may be held by another process before this fails.
+  bool setCurrent(const QString& name, QString* error,
+                  const Tenax::state::TDeadline& wait = Tenax::state::TDeadline());
 
  private:
-  bool Store(tenax::state::TMasterRecord Record, QString* Error, int WaitMs = 2000);
-  int IndexOf(const QString& Name) const;
+  bool store(Tenax::state::TMasterRecord record, QString* error,
+             const Tenax::state::TDeadline& wait = Tenax::state::TDeadline());
+  int indexOf(const QString& name) const;
   // Whether File cannot be listed for a new user: the file of no user, one Listed already, or
   // (for the master's keeper or one of Keepers) the master file itself.
-  bool Unusable(const std::string& File, const std::vector<std::string>& Keepers,
-                const std::vector<std::string>& Listed) const;
+  bool unusable(const std::string& file, const std::vector<std::string>& keepers,
+                const std::vector<std::string>& listed) const;
   // Suggested, or the first of Suggested2, Suggested3... that is not Unusable.
-  std::string FreeFileName(const std::string& Suggested, const std::vector<std::string>& Keepers,
-                           const std::vector<std::string>& Listed) const;
-  std::string FileFor(const std::string& Keeper, const std::string& Listed,
-                      const std::string& Dir) const;
+  std::string freeFileName(const std::string& suggested, const std::vector<std::string>& keepers,
+                           const std::vector<std::string>& listed) const;
+  std::string fileFor(const std::string& keeper, const std::string& listed,
+                      const std::string& dir) const;
 
-  std::string FDir, FSection, FMaster;
-  tenax::state::TMasterRecord FRecord;
+  std::string m_dir, m_section, m_master;
+  Tenax::state::TMasterRecord m_record;
 };
 
 }  // namespace Tenax::detail

@@ -16,7 +16,7 @@ namespace Tenax::detail {
 
 namespace {
 
-QString VariantText(const QVariant& v) {
+QString variantText(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::Double:
       return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
@@ -35,28 +35,28 @@ QString VariantText(const QVariant& v) {
   }
 }
 
-QVariant ParseVariant(QMetaType type, const std::string& key, const QString& t) {
-  const auto bad = [&](const char* what) { Bad(key, t.toStdString(), what); };
+QVariant parseVariant(QMetaType type, const std::string& key, const QString& t) {
+  const auto refuse = [&](const char* what) { bad(key, toStd(t), what); };
   switch (type.id()) {
     case QMetaType::Double: {
       bool ok = false;
       const double d = t.toDouble(&ok);
-      if (!ok) bad("no number");
+      if (!ok) refuse("no number");
       return d;
     }
     case QMetaType::QDate: {
       const QDate d = QDate::fromString(t, Qt::ISODate);
-      if (!d.isValid()) bad("no date");
+      if (!d.isValid()) refuse("no date");
       return d;
     }
     case QMetaType::QTime: {
       const QTime d = QTime::fromString(t, Qt::ISODateWithMs);
-      if (!d.isValid()) bad("no time");
+      if (!d.isValid()) refuse("no time");
       return d;
     }
     case QMetaType::QDateTime: {
       const QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
-      if (!d.isValid()) bad("no date and time");
+      if (!d.isValid()) refuse("no date and time");
       return d;
     }
     case QMetaType::QKeySequence: {
@@ -64,12 +64,12 @@ QVariant ParseVariant(QMetaType type, const std::string& key, const QString& t) 
       bool unknown = !t.isEmpty() && k.isEmpty();
       for (int i = 0; i < k.count(); ++i)
         if (k[i].key() == Qt::Key_unknown) unknown = true;
-      if (unknown) bad("no key sequence");
+      if (unknown) refuse("no key sequence");
       return QVariant::fromValue(k);
     }
     case QMetaType::QFont: {
       QFont f;
-      if (!f.fromString(t)) bad("no font");
+      if (!f.fromString(t)) refuse("no font");
       return f;
     }
     default:
@@ -78,7 +78,7 @@ QVariant ParseVariant(QMetaType type, const std::string& key, const QString& t) 
 }
 
 // A class's USER property, looked up once per class (the lookup walks all its properties).
-QMetaProperty UserProperty(const QMetaObject* m) {
+QMetaProperty userProperty(const QMetaObject* m) {
   static std::unordered_map<const QMetaObject*, QMetaProperty> known;
   auto it = known.find(m);
   if (it == known.end()) it = known.emplace(m, m->userProperty()).first;
@@ -87,17 +87,17 @@ QMetaProperty UserProperty(const QMetaObject* m) {
 
 }  // namespace
 
-void SaveUser(const Writer& w, QObject* o, const char* key) {
-  const QMetaProperty p = UserProperty(o->metaObject());
+void saveUser(const Writer& w, QObject* o, const char* key) {
+  const QMetaProperty p = userProperty(o->metaObject());
   const QVariant v = p.read(o);
   if (v.typeId() == QMetaType::Int)
     w.integer(key, v.toInt());
   else
-    w.text(key, VariantText(v));
+    w.text(key, variantText(v));
 }
 
-Apply ReadUser(const Reader& r, QObject* o, const char* key) {
-  const QMetaProperty p = UserProperty(o->metaObject());
+Apply readUser(const Reader& r, QObject* o, const char* key) {
+  const QMetaProperty p = userProperty(o->metaObject());
   QVariant v;
   if (p.metaType().id() == QMetaType::Int) {
     auto n = r.integer(key);
@@ -106,7 +106,7 @@ Apply ReadUser(const Reader& r, QObject* o, const char* key) {
   } else {
     auto t = r.text(key);
     if (!t) return {};
-    v = ParseVariant(p.metaType(), key, *t);
+    v = parseVariant(p.metaType(), key, *t);
   }
   return [o, p, v] {
     // A setter that finds the value unchanged does nothing, and costs nothing.
@@ -115,7 +115,7 @@ Apply ReadUser(const Reader& r, QObject* o, const char* key) {
 }
 
 // The USER property's change signal, by kind (a connection to a functor needs its type).
-void WatchUser(QObject* o, QObject* ctx, const std::function<void()>& f) {
+void watchUser(QObject* o, QObject* ctx, const std::function<void()>& f) {
   if (auto* x = qobject_cast<QLineEdit*>(o))
     QObject::connect(x, &QLineEdit::textChanged, ctx, [f] { f(); });
   else if (auto* x = qobject_cast<QSpinBox*>(o))
@@ -134,13 +134,13 @@ void WatchUser(QObject* o, QObject* ctx, const std::function<void()>& f) {
 
 // --- combo boxes ---
 
-void SaveCombo(const Writer& w, QObject* o) {
+void saveCombo(const Writer& w, QObject* o) {
   auto* c = static_cast<QComboBox*>(o);
   w.integer(st::ItemIndexKey, c->currentIndex());
   if (c->isEditable()) w.text(st::TextKey, c->currentText());
 }
 
-Apply ReadCombo(const Reader& r, QObject* o) {
+Apply readCombo(const Reader& r, QObject* o) {
   auto* c = static_cast<QComboBox*>(o);
   const int i = r.integerIn(st::ItemIndexKey, -1, c->count() - 1);
   std::optional<QString> text;

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QObject>
 #include <QWidget>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -14,12 +13,21 @@
 #include <vector>
 
 #include "ini/IniFiles.h"
-#include "state/SideFiles.h"
+#include "state/SaveProtocol.h"
 #include "tenax/Keeper.h"
 
 namespace Tenax::detail {
 
+namespace st = Tenax::state;
+
 struct Kind;
+
+// Whether o is top or under it, across windows.
+inline bool isUnder(const QObject* o, const QObject* top) {
+  for (; o; o = o->parent())
+    if (o == top) return true;
+  return false;
+}
 
 // A widget (or checkable action) that the walk keeps, and its section.
 struct Kept {
@@ -67,89 +75,82 @@ struct Looks {
 // their looks alone.
 // Unnamed widgets of a kept kind are reported by the path of their nearest named ancestor, their
 // class and their place among the unnamed widgets of that class there ("dock\QLineEdit#2").
-Walk WalkTree(QWidget* Root, const std::string& RootSection, const QStringList& ExcludedNames,
-              bool Looks = false, const WalkExtras& Extras = {});
+Walk walkTree(QWidget* root, const std::string& rootSection, const QStringList& excludedNames,
+              bool looks = false, const WalkExtras& extras = {});
 
 // The part of the walk from Root that is Top and what it holds (Top under Root): what a widget
 // added later brings. Duplicates are found only among these.
-Walk WalkBelow(QWidget* Root, const std::string& RootSection, QObject* Top,
-               const QStringList& ExcludedNames, bool Looks = false, const WalkExtras& Extras = {});
+Walk walkBelow(QWidget* root, const std::string& rootSection, QObject* top,
+               const QStringList& excludedNames, bool looks = false, const WalkExtras& extras = {});
 
-// What a save needs beyond the open state file.
-struct SaveContext {
-  std::string stateFile;  // the state file's full name: its folder holds the side files
-  std::string root;       // the root section
-  std::map<std::string, std::string> previousSideFiles;  // section -> side file before the save
-  std::vector<std::string> claimed;              // side files this save created (their paths)
-  std::vector<tenax::state::TRemoval> replaced;  // side files to remove once committed
-  std::map<std::string, std::string> written;    // section -> side file this save wrote
-  tenax::state::TRecordsSeen seen;  // the records the state file held when the save began
+// One save of a window: made on the GUI thread (the widgets read, and the rich texts' bytes
+// made: a document is read on the GUI thread only), committed on either (the rich texts' side
+// files claimed and written, the state file committed).
+struct SaveJob {
+  SaveJob(std::string stateFile, std::string root)
+      : protocol(std::move(stateFile), std::move(root)) {}
+  st::TStateSave protocol;
   // Rich texts whose restore missed their side file and that are unchanged since: they keep
   // the side file the state file names, never replaced by what the widget shows instead.
   std::set<std::string> keepPrevious;
-  // A save whose commit runs on another thread: the rich texts' bytes are made here (a document
-  // is read on the GUI thread only), and their side files are claimed and written with the
-  // commit (CommitRichTexts).
   struct RichText {
-    std::string section, previous, path;
+    std::string section, path;
     QString className;  // for a report
     std::string bytes;
   };
-  bool deferRichTexts = false;
-  std::vector<RichText> richTexts;
-  // Every wait of one save for another process's commit (claims and the state file's commit)
-  // comes out of one budget, so that a folder held elsewhere holds the save up about 2 s.
-  std::chrono::steady_clock::time_point waitUntil =
-      std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  int waitLeftMs() const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        waitUntil - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-  }
+  std::vector<RichText> richTexts;  // their side files are written with the commit
+  QString className;                // the window's, for a report
+  QList<Diagnostic> report;         // what failed in the commit
+  bool ok = true;                   // every widget saved and the file committed
+  bool committed = false;
+  bool mayBeFree = false;  // no rich text, no record kept or written
 };
 
-// The side files of the rich texts a deferred save left in Context, into Ini (the accessor the
-// save wrote): each claimed, written and named by SAVEFILE. One that fails is reported, as
-// SaveKept reports, and the rest go on; false when one failed. Claims end with EndClaim on
-// Context.claimed once the commit is done.
-bool CommitRichTexts(TIniFile& Ini, SaveContext& Context, QList<Diagnostic>& Report);
 // True when the walk keeps a rich text (a side file).
-bool HasRichTexts(const Walk& W);
-// Before the state file is emptied: the side files the kept rich texts named.
-void RememberSideFiles(TIniFile& Ini, const Walk& W, SaveContext& Context);
-// Writes every kept widget's section (KIND first) into sections the caller has emptied (the
-// keeper replaces the file whole). A widget that fails is reported and the rest
-// go on; false when one failed.
-bool SaveKept(TIniFile& Ini, const Walk& W, SaveContext& Context, QList<Diagnostic>& Report,
-              const Looks& L = {});
-// One attempt of a restore that must come from one save whole: a side file gone since the state
-// file was read (another process's save superseded it) ends an attempt that is not the last
-// with StateReplaced, and the caller starts again.
-struct RestoreAttempt {
-  bool last = true;
-  bool sideFileRead = false;     // set when a side file was read: the state file must not change
-  std::set<std::string> missed;  // sections of rich texts whose side file the last attempt missed
-};
-struct StateReplaced {};
-// Reads every kept widget's section back. A value whose kind changed or that does not read is
-// skipped whole and reported; false when one was.
-bool RestoreKept(TIniFile& Ini, const Walk& W, QList<Diagnostic>& Report, const Looks& L = {},
-                 RestoreAttempt* Attempt = nullptr);
+bool hasRichTexts(const Walk& w);
+// Reads the window Window (kept under the root section Root) into Ini for Job, emptying Ini
+// first: the file is the keeper's, replaced whole, so nothing of a widget gone stays in it. Side
+// files of saves cut short go with this save, claims of saves under way elsewhere stay.
+// RecordsFree: Ini is known to hold no side-file record. A widget that fails is reported and the
+// rest go on; false when one failed.
+bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
+                SaveJob& job, QList<Diagnostic>& report, const Looks& l, bool recordsFree);
+// The geometries alone: of Window when it is a window, and of the windows under it.
+void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w);
+// Writes every kept widget's section (KIND first) into sections the caller has emptied. A widget
+// that fails is reported and the rest go on; false when one failed.
+bool saveKept(TIniFile& ini, const Walk& w, SaveJob& job, QList<Diagnostic>& report,
+              const Looks& l = {});
+// The side files of the rich texts the save left in Job: each claimed, written and named by
+// SAVEFILE (waiting until Wait). One that fails is reported in Job.report and the rest go on.
+void writeRichTexts(TIniFile& ini, SaveJob& job, const st::TDeadline& wait);
+// The part of a save that waits for the disk: the rich texts' side files, the merge with what
+// other processes wrote meanwhile, the commit (waiting until Wait). On any one thread at a time;
+// touches no widget. Claims end with it, committed or not.
+void commitSave(TIniFile& ini, SaveJob& job, const st::TDeadline& wait);
+
+// Reads back what W holds from Ini: the geometry of Window (when given and a window), under
+// Root, and of the windows under it, and every kept widget. A value whose kind changed or that
+// does not read is skipped whole and reported; false when one was. Within a restore's Attempt, a
+// rich text whose side file the last attempt missed is noted in Missed.
+bool restoreWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
+                   QList<Diagnostic>& report, const Looks& l = {},
+                   st::TRestoreAttempt* attempt = nullptr, std::set<std::string>* missed = nullptr);
 // Calls Changed whenever a kept widget's value changes (the connections live as long as
 // Context and the widgets).
-void WatchKept(const Walk& W, QObject* Context, const std::function<void()>& Changed);
+void watchKept(const Walk& w, QObject* context, const std::function<void()>& changed);
 
 // A top-level window's geometry in its section: GEOMETRY (the normal geometry: x,y,width,height),
 // WINDOWSTATE (Normal, Maximized or FullScreen), SCREEN (the screen's name) and FRAME (the frame
 // margins of a shown window: left,top,right,bottom).
-void SaveWindowGeometry(QWidget* Window, TIniFile& Ini, const std::string& Section);
+void saveWindowGeometry(QWidget* window, TIniFile& ini, const std::string& section);
 // Restores it, fitted to the screens present now: on the screen it overlaps most (the one of
 // its name, or the primary one, when it overlaps none), shrunk to that screen's available area
 // and moved wholly onto it, frame included. False, and the window untouched, when the stored values
 // do not read.
-bool RestoreWindowGeometry(QWidget* Window, TIniFile& Ini, const std::string& Section,
-                           QList<Diagnostic>& Report);
+bool restoreWindowGeometry(QWidget* window, TIniFile& ini, const std::string& section,
+                           QList<Diagnostic>& report);
 // The fitting alone: Rect on the screen areas given (available geometries).
-QRect FitToScreens(const QRect& Rect, const QList<QRect>& Areas, int PreferredArea);
+QRect fitToScreens(const QRect& rect, const QList<QRect>& areas, int preferredArea);
 
 }  // namespace Tenax::detail

@@ -5,9 +5,12 @@
 #include <QVariant>
 #include <stdexcept>
 
+#include "Strings.h"
 #include "tenax/Keeper.h"
 
 namespace Tenax {
+
+using detail::toStd;
 
 StatePanel::StatePanel(QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::StyledPanel);
@@ -81,7 +84,7 @@ bool StatePanel::finish(bool ok, bool mayRaise) {
   showUserName();
   if (m_errorDetail.isEmpty()) return ok;
   Q_EMIT errorOccurred(m_errorDetail);
-  if (mayRaise && m_raiseErrors) throw std::runtime_error(m_errorDetail.toStdString());
+  if (mayRaise && m_raiseErrors) throw std::runtime_error(toStd(m_errorDetail));
   return false;
 }
 

@@ -6,8 +6,12 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include "Strings.h"
 #include "editfields/TextRules.h"
 #include "sysutils/SysUtils.h"
+
+using Tenax::detail::fromStd;
+using Tenax::detail::toStd;
 
 namespace {
 
@@ -26,20 +30,16 @@ static_assert(Tenax::TypedLineEdit::DateTime == static_cast<int>(rtDateTime));
 // The checks follow the user's locale, read when the application starts. Code loaded into a
 // running application (a Designer plugin) reads it from the event loop: while a library is
 // being loaded, the settings themselves may not be constructed yet.
-void ReadFormatSettings() {
+void readFormatSettings() {
   if (QCoreApplication::startingUp())
     GetFormatSettings();
   else
     QMetaObject::invokeMethod(QCoreApplication::instance(), &GetFormatSettings,
                               Qt::QueuedConnection);
 }
-Q_COREAPP_STARTUP_FUNCTION(ReadFormatSettings)
+Q_COREAPP_STARTUP_FUNCTION(readFormatSettings)
 
 constexpr int HighlightMilliseconds = 1500;
-
-QString Q(const std::string& S) {
-  return QString::fromStdString(S);
-}
 
 }  // namespace
 
@@ -50,13 +50,13 @@ TypedLineEdit::TypedLineEdit(QWidget* parent) : QLineEdit(parent) {}
 TypedLineEdit::~TypedLineEdit() = default;
 
 bool TypedLineEdit::hasValidText() const {
-  return IsValidTypedText(static_cast<TRestrictType>(m_valueType), text().toStdString(),
-                          m_displayValues.toStdString(), m_emptyTextOK);
+  return IsValidTypedText(static_cast<TRestrictType>(m_valueType), toStd(text()),
+                          toStd(m_displayValues), m_emptyTextOK);
 }
 
 int TypedLineEdit::asInteger(bool* ok) const {
   try {
-    const int value = TextAsInteger(text().toStdString());
+    const int value = TextAsInteger(toStd(text()));
     if (ok) *ok = true;
     return value;
   } catch (const Exception&) {
@@ -66,7 +66,7 @@ int TypedLineEdit::asInteger(bool* ok) const {
 }
 
 void TypedLineEdit::setAsInteger(int value) {
-  setText(Q(IntegerText(value)));
+  setText(fromStd(IntegerText(value)));
 }
 
 void TypedLineEdit::setAsDateTime(const QDateTime& value) {
@@ -76,8 +76,8 @@ void TypedLineEdit::setAsDateTime(const QDateTime& value) {
   }
   const QDate d = value.date();
   const QTime t = value.time();
-  setText(Q(DateTimeToStr(EncodeDate(d.year(), d.month(), d.day()) +
-                          EncodeTime(t.hour(), t.minute(), t.second(), t.msec()))));
+  setText(fromStd(DateTimeToStr(EncodeDate(d.year(), d.month(), d.day()) +
+                                EncodeTime(t.hour(), t.minute(), t.second(), t.msec()))));
 }
 
 void TypedLineEdit::focusInEvent(QFocusEvent* event) {
@@ -127,21 +127,23 @@ QString TypedLineEdit::expectedValueText() const {
       break;
     case Float:
       kind = tr("a number such as %1 or %2")
-                 .arg(Q("-12" + fs.DecimalSeparator + "5"), Q("1" + fs.DecimalSeparator + "5e3"));
+                 .arg(fromStd("-12" + fs.DecimalSeparator + "5"),
+                      fromStd("1" + fs.DecimalSeparator + "5e3"));
       break;
     case Currency:
-      kind = tr("an amount such as %1")
-                 .arg(Q(FloatToStrF(1234.5, ffCurrency, 15, std::max(0, fs.CurrencyDecimals))));
+      kind =
+          tr("an amount such as %1")
+              .arg(fromStd(FloatToStrF(1234.5, ffCurrency, 15, std::max(0, fs.CurrencyDecimals))));
       break;
     case Date:
-      kind = tr("a date such as %1").arg(Q(DateTimeToStr(EncodeDate(2026, 12, 31))));
+      kind = tr("a date such as %1").arg(fromStd(DateTimeToStr(EncodeDate(2026, 12, 31))));
       break;
     case Time:
-      kind = tr("a time such as %1").arg(Q("13" + fs.TimeSeparator + "30"));
+      kind = tr("a time such as %1").arg(fromStd("13" + fs.TimeSeparator + "30"));
       break;
     case DateTime:
       kind = tr("a date and time such as %1")
-                 .arg(Q(DateTimeToStr(EncodeDate(2026, 12, 31) + EncodeTime(13, 30, 0, 0))));
+                 .arg(fromStd(DateTimeToStr(EncodeDate(2026, 12, 31) + EncodeTime(13, 30, 0, 0))));
       break;
   }
   return m_emptyTextOK ? tr("Expected %1, or nothing.").arg(kind) : tr("Expected %1.").arg(kind);

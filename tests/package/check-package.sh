@@ -97,7 +97,8 @@ else
       "after an intended change of the ABI, run scripts/update-symbols"
   }
 fi
-internal=$(nm -DC --defined-only "${sos[@]}" | grep -E 'Keeper::Impl|Tenax::detail|\(anonymous namespace\)') &&
+internal=$(nm -DC --defined-only "${sos[@]}" |
+  grep -E 'Tenax::detail::|Tenax::[A-Za-z:]*Private\b|::Impl\b|\(anonymous namespace\)') &&
   fail "the libraries export internals: $internal"
 # (The linker's own marks of the data segment's end are in every shared object.)
 plugin_exports=$(nm -D --defined-only "$root/usr/$plugin_dir/libtenaxdesigner.so" | awk '{print $3}' |

@@ -260,7 +260,7 @@ TEST_F(SideFiles, HeldFolderFailsTheSaveAndKeepsThePreviousState) {
 // also in a file it empties, and removes the side file it superseded; a removal of its own for
 // a file that is gone never covers another process's claim of the name.
 TEST_F(SideFiles, ACommitAfterAnotherProcessKeepsItsClaims) {
-  namespace st = tenax::state;
+  namespace st = Tenax::state;
   const std::string root = "Form1", section = "Form1\\RichEdit1", state = "TenaxAll.INI";
   const std::string other = st::ProcessMark(getppid());  // a process that runs on
   auto name = [&](int n) { return dir.File("Tenax" + std::to_string(n) + ".rtf"); };
@@ -327,14 +327,14 @@ TEST(UserNames, RulesOverValues) {
       {"Zoë", "Zoë.INI", ""},
   };
   for (const auto& e : entries)
-    EXPECT_EQ(tenax::state::UserEntryProblem(e.Name, e.File), e.Problem) << e.Name;
+    EXPECT_EQ(Tenax::state::UserEntryProblem(e.Name, e.File), e.Problem) << e.Name;
   const std::pair<std::string, std::string> derived[] = {
       {"Night Shift", "NightShift"}, {"a/b", "ab"},  {"..\\..\\etc", ".etc"}, {"../x", ".x"},
       {"C:\\users", "Cusers"},       {"a.b", "a.b"},
   };
   for (const auto& [name, file] : derived) {
-    EXPECT_EQ(tenax::state::FileNameFromUserName(name), file) << name;
-    EXPECT_EQ(tenax::state::FileNameFromUserName(name).find(".."), std::string::npos) << name;
+    EXPECT_EQ(Tenax::state::FileNameFromUserName(name), file) << name;
+    EXPECT_EQ(Tenax::state::FileNameFromUserName(name).find(".."), std::string::npos) << name;
   }
 }
 
@@ -360,14 +360,14 @@ TEST_F(SideFiles, AddUserRefusesNamesThatWouldNotReadBack) {
 // One user however the name is typed: case and Unicode normal form do not make another.
 TEST(UserNames, SameUserInAnyCaseOrNormalForm) {
   const std::string composed = "Zo\xC3\xAB", decomposed = "Zoe\xCC\x88";
-  EXPECT_TRUE(tenax::state::SameUserName(composed, decomposed));
-  EXPECT_TRUE(tenax::state::SameUserName("ZO\xC3\x8B", decomposed));
-  EXPECT_FALSE(tenax::state::SameUserName("Zoe", composed));
-  EXPECT_EQ(tenax::state::UserNameProblem(decomposed, {composed}),
+  EXPECT_TRUE(Tenax::state::SameUserName(composed, decomposed));
+  EXPECT_TRUE(Tenax::state::SameUserName("ZO\xC3\x8B", decomposed));
+  EXPECT_FALSE(Tenax::state::SameUserName("Zoe", composed));
+  EXPECT_EQ(Tenax::state::UserNameProblem(decomposed, {composed}),
             "There is a user \"" + composed + "\" already.");
   // Bytes that are no UTF-8 still compare, by themselves.
-  EXPECT_TRUE(tenax::state::SameUserName("A\xFF", "a\xFF"));
-  EXPECT_FALSE(tenax::state::SameUserName("A\xFF", "A\xFE"));
+  EXPECT_TRUE(Tenax::state::SameUserName("A\xFF", "a\xFF"));
+  EXPECT_FALSE(Tenax::state::SameUserName("A\xFF", "A\xFE"));
 }
 
 // After a show or a hide, a failure of the master file is still in ErrorDetail although the

@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace st = tenax::state;
+namespace st = Tenax::state;
 
 // The settings of a few locales, from what glibc gives for them.
 TFormatSettings Locale(const std::string& Name) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace st = tenax::state;
+namespace st = Tenax::state;
 
 struct EncodingCase {
   const char* name;

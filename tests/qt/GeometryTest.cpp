@@ -8,9 +8,9 @@
 
 namespace {
 
-using Tenax::detail::FitToScreens;
+using Tenax::detail::fitToScreens;
 
-TEST(FitToScreens, PutsAWindowWhollyOnAScreenThatIsThere) {
+TEST(fitToScreens, PutsAWindowWhollyOnAScreenThatIsThere) {
   const QRect left(0, 0, 1920, 1050), right(1920, 0, 1280, 1000);
   struct {
     const char* name;
@@ -36,7 +36,7 @@ TEST(FitToScreens, PutsAWindowWhollyOnAScreenThatIsThere) {
       {"partly below the bottom", {100, 900, 400, 400}, {left}, 0, {100, 650, 400, 400}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FitToScreens(c.saved, c.areas, c.preferred), c.expected) << c.name;
+    EXPECT_EQ(fitToScreens(c.saved, c.areas, c.preferred), c.expected) << c.name;
 }
 
 TEST_F(KeeperTest, AMaximisedWindowComesBackMaximisedWithItsNormalGeometry) {

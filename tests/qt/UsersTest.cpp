@@ -22,6 +22,29 @@ struct Form {
   Form() { edit->setObjectName("edit"); }
 };
 
+// The user dialog's widgets, by the object names it gives them.
+struct DialogParts {
+  explicit DialogParts(const QDialog* d)
+      : userList(d->findChild<QListWidget*>("userList")),
+        nameEdit(d->findChild<QLineEdit*>("nameEdit")),
+        addButton(d->findChild<QPushButton*>("addButton")),
+        deleteButton(d->findChild<QPushButton*>("deleteButton")),
+        message(d->findChild<QLabel*>("message")),
+        buttons(d->findChild<QDialogButtonBox*>("buttons")) {}
+  // Adds a failure when one is missing; the caller then closes the dialog rather than hang.
+  bool Complete() const {
+    const bool all = userList && nameEdit && addButton && deleteButton && message && buttons;
+    if (!all) ADD_FAILURE() << "the user dialog misses one of its named widgets";
+    return all;
+  }
+  QListWidget* userList;
+  QLineEdit* nameEdit;
+  QPushButton* addButton;
+  QPushButton* deleteButton;
+  QLabel* message;
+  QDialogButtonBox* buttons;
+};
+
 TEST_F(KeeperTest, EachUserHasAStateFileAndASwitchSavesAndRestores) {
   Form f;
   Tenax::Keeper k(&f.w, "app", Options());
@@ -48,8 +71,8 @@ TEST_F(KeeperTest, EachUserHasAStateFileAndASwitchSavesAndRestores) {
   const std::string application = QCoreApplication::applicationName().toStdString();
   EXPECT_EQ(k.masterFile().toStdString(), File(application + "-users.ini"));
   TIniFile master(File(application + "-users.ini"));
-  tenax::state::TMasterRecord r;
-  ASSERT_TRUE(tenax::state::ReadMaster(master, application, r));
+  Tenax::state::TMasterRecord r;
+  ASSERT_TRUE(Tenax::state::ReadMaster(master, application, r));
   EXPECT_EQ(r.Names, (std::vector<std::string>{"Day Shift", "Night Shift"}));
   EXPECT_EQ(r.FileNames, (std::vector<std::string>{application + "-DayShift.INI",
                                                    application + "-NightShift.INI"}));
@@ -117,19 +140,24 @@ TEST_F(KeeperTest, TheDialogAddsDeletesAndSwitches) {
   QTimer::singleShot(0, [&] {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_TRUE(d);
-    auto* dialog = static_cast<Tenax::UserDialog*>(d);
-    dialog->nameEdit->setText("ann");
-    dialog->addButton->click();
-    EXPECT_EQ(dialog->message->text(), "There is a user \"Ann\" already.");
-    dialog->nameEdit->setText("Cy");
-    dialog->addButton->click();
-    EXPECT_EQ(dialog->userList->count(), 2);
+    auto* dialog = qobject_cast<Tenax::UserDialog*>(d);
+    const DialogParts w(d);
+    if (!w.Complete() || !dialog) {
+      ADD_FAILURE() << "not a complete Tenax::UserDialog";
+      return d->reject();
+    }
+    w.nameEdit->setText("ann");
+    w.addButton->click();
+    EXPECT_EQ(w.message->text(), "There is a user \"Ann\" already.");
+    w.nameEdit->setText("Cy");
+    w.addButton->click();
+    EXPECT_EQ(w.userList->count(), 2);
     EXPECT_EQ(dialog->chosenUser(), "Cy");
-    dialog->userList->setCurrentRow(0);
-    dialog->deleteButton->click();
-    EXPECT_EQ(dialog->userList->count(), 1);
-    dialog->userList->setCurrentRow(0);
-    dialog->buttons->button(QDialogButtonBox::Ok)->click();
+    w.userList->setCurrentRow(0);
+    w.deleteButton->click();
+    EXPECT_EQ(w.userList->count(), 1);
+    w.userList->setCurrentRow(0);
+    w.buttons->button(QDialogButtonBox::Ok)->click();
   });
   EXPECT_TRUE(k.selectUser(&f.w));
   EXPECT_EQ(k.currentUser(), "Cy");
@@ -241,12 +269,12 @@ TEST_F(KeeperTest, AMasterFileListingItselfIsNeverWrittenOverByAUsersSave) {
   const std::string application = QCoreApplication::applicationName().toStdString();
   {
     TIniFile master(File(application + "-users.ini"));
-    tenax::state::TMasterRecord r;
+    Tenax::state::TMasterRecord r;
     r.Names = {"Ann"};
     r.FileNames = {application + "-users.ini"};
     r.UserIndex = 0;
     r.IniFileName = r.FileNames[0];
-    tenax::state::WriteMaster(master, application, r);
+    Tenax::state::WriteMaster(master, application, r);
     master.UpdateFile();
   }
   Form f;
@@ -271,19 +299,21 @@ TEST_F(KeeperTest, ReturnInTheDialogsNameFieldAddsAndKeepsItOpen) {
   Tenax::Keeper k(&f.w, "app", Options());
   QStringList messages;
   QTimer::singleShot(0, [&] {
-    auto* dialog = static_cast<Tenax::UserDialog*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<Tenax::UserDialog*>(QApplication::activeModalWidget());
     ASSERT_TRUE(dialog);
+    const DialogParts w(dialog);
+    if (!w.Complete()) return dialog->reject();
     const auto typeReturn = [&](const QString& name) {
-      dialog->nameEdit->setText(name);
-      dialog->nameEdit->setFocus();
+      w.nameEdit->setText(name);
+      w.nameEdit->setFocus();
       QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-      QApplication::sendEvent(dialog->nameEdit, &press);
-      messages << (dialog->isVisible() ? "open: " : "closed: ") + dialog->message->text();
+      QApplication::sendEvent(w.nameEdit, &press);
+      messages << (dialog->isVisible() ? "open: " : "closed: ") + w.message->text();
     };
     typeReturn("Cy");
     typeReturn("");
     typeReturn("cy");
-    dialog->buttons->button(QDialogButtonBox::Cancel)->click();
+    w.buttons->button(QDialogButtonBox::Cancel)->click();
   });
   EXPECT_FALSE(k.selectUser(&f.w));
   EXPECT_EQ(messages, QStringList({"open: Cy has been added.", "open: A user needs a name.",

@@ -30,52 +30,20 @@
 #include <functional>
 #include <memory>
 
+#include "tenax/Diagnostic.h"
 #include "tenax/tenaxqt_export.h"
 
 class QWidget;
 
 namespace Tenax {
 
-/// Why a widget, or a value stored for it, is not kept.
-enum class NotKept {
-  NoName,         ///< a widget of a kept kind without a usable objectName
-  DuplicateName,  ///< a second widget with the same path of names (names match ignoring case)
-  Excluded,       ///< by the exclusion list or the exclusion property, with its children
-  UnknownKind,    ///< a named widget the keeper has nothing to keep of (labels, containers, ...)
-  KindChanged,    ///< restore: the stored value belongs to another kind of widget
-  Unparsable,     ///< restore: the stored value does not read as a value of the widget
-  Failed,         ///< a save or restore of the widget failed (a side file, the state file)
-  /// restore: two items of an item view with the same key under one parent; the first is taken
-  DuplicateKey,
-  Refused,  ///< a keep() call that keeps nothing: no widget, an unusable key, another window
-};
-/// The reason in words.
-TENAX_QT_EXPORT QString toString(NotKept Reason);
-
-/// A widget, or a value stored for one, that is not kept, and why.
-struct Diagnostic {
-  /// How much a diagnostic matters. Warnings and errors also go to the logging category
-  /// "tenax.keeper".
-  enum class Severity {
-    Info,     ///< nothing is lost: a container walked, a label, a widget left out on purpose
-    Warning,  ///< a widget or a stored value not kept: no name, a duplicate, a bad value
-    Error,    ///< a save or restore that failed
-  };
-  QString path;       ///< the path of object names, or the parent's path and the class
-  QString className;  ///< the widget's class
-  /// Why it is not kept.
-  NotKept reason;
-  /// More about it (the key skipped, the error met), possibly empty.
-  QString detail;
-  /// How much it matters (set from the reason).
-  Severity severity = Severity::Info;
-};
-/// The severity of a reason: Info for what loses nothing (UnknownKind, Excluded), Error for
-/// Failed, Warning for the rest.
-TENAX_QT_EXPORT Diagnostic::Severity severityOf(NotKept reason);
+class KeeperPrivate;
 
 /// The options of a Keeper, given at construction.
 struct KeeperOptions {
+  Q_GADGET
+
+ public:
   /// Where the files go; empty: the application's configuration folder,
   /// QStandardPaths::AppConfigLocation ($XDG_CONFIG_HOME/\<organization\>/\<application\>/).
   QString directory;
@@ -96,6 +64,7 @@ struct KeeperOptions {
     OnAccept,  ///< its values when it is accepted; its geometry however it finishes
     Always,    ///< its values and geometry however it finishes
   };
+  Q_ENUM(DialogValues)
   /// For a keeper whose window is a QDialog: when its values are saved.
   DialogValues dialogValues = DialogValues::OnAccept;
   ///@{
@@ -179,6 +148,7 @@ class TENAX_QT_EXPORT Keeper : public QObject {
     Refuse,   ///< nothing is switched: false, with the reason
     Abandon,  ///< switched all the same: true, the reason in *error; the files stay as they were
   };
+  Q_ENUM(UnsavedState)
   /// Saves the current user's state in every keeper of the master file, makes name (empty: no
   /// user) current and restores its state in each; a user without a state yet starts from the
   /// window as the application built it. Names match in any case and Unicode normal form. When a
@@ -191,8 +161,6 @@ class TENAX_QT_EXPORT Keeper : public QObject {
   /// switched.
   bool selectUser(QWidget* parent = nullptr);
 
-  struct Impl;
-
  Q_SIGNALS:
   /// A save ended, its commit included (for a save on change, from the event loop once the
   /// commit thread is done); ok is false when something was not saved.
@@ -203,7 +171,8 @@ class TENAX_QT_EXPORT Keeper : public QObject {
   void userChanged(const QString& user);
 
  private:
-  std::unique_ptr<Impl> d;
+  friend class KeeperPrivate;
+  std::unique_ptr<KeeperPrivate> d;
 };
 
 }  // namespace Tenax

@@ -4,45 +4,36 @@
 /// field with Add, Delete for the chosen user, OK and Cancel. Refusals are shown in the dialog.
 /// Keeper::selectUser() runs it and switches to the user chosen on OK.
 #include <QDialog>
+#include <memory>
 
 #include "tenax/tenaxqt_export.h"
-
-class QDialogButtonBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
 
 namespace Tenax {
 
 class Keeper;
 
 /// The user selection dialog of a Keeper.
+///
+/// Its texts are translatable in the context "Tenax::UserDialog". Its widgets are reached by
+/// their object names: "userList", "nameEdit", "addButton", "deleteButton", "message" (why an
+/// Add or Delete was refused) and "buttons" (OK and Cancel).
 class TENAX_QT_EXPORT UserDialog : public QDialog {
+  Q_OBJECT
+
  public:
   /// A dialog over keeper's users, the current one chosen.
   explicit UserDialog(Keeper& keeper, QWidget* parent = nullptr);
+  ~UserDialog() override;
   /// The user chosen in the list; empty when none is.
   QString chosenUser() const;
 
-  /// The users.
-  QListWidget* const userList;
-  /// The name of a user to add.
-  QLineEdit* const nameEdit;
-  /// Adds the user nameEdit names.
-  QPushButton* const addButton;
-  /// Deletes the user chosen.
-  QPushButton* const deleteButton;
-  /// Shows why an Add or Delete was refused.
-  QLabel* const message;
-  /// OK and Cancel.
-  QDialogButtonBox* const buttons;
-
  private:
-  void Fill(const QString& chosen);
-  void AddClicked();
-  void DeleteClicked();
-  Keeper& keeper_;
+  void fill(const QString& chosen);
+  void addClicked();
+  void deleteClicked();
+
+  struct TENAX_QT_NO_EXPORT Private;
+  std::unique_ptr<Private> d;
 };
 
 }  // namespace Tenax
