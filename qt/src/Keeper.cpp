@@ -557,6 +557,15 @@ void KeeperPrivate::watch() {
   detail::watchKept(walkNow(), this, [this] { changed(); });
 }
 
+void KeeperPrivate::leave() {
+  commits.wait();
+  again = false;
+  if (signalsOn) detail::SignalBridge::get().remove(this);
+  detail::KeeperRegistry::get().remove(this);
+  if (window) window->removeEventFilter(this);
+  if (closing) closing->removeEventFilter(this);
+}
+
 QList<KeeperPrivate*> KeeperPrivate::sharing() const {
   QList<KeeperPrivate*> out;
   for (KeeperPrivate* k : detail::KeeperRegistry::get().keepers())
@@ -600,13 +609,7 @@ Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& option
 }
 
 Keeper::~Keeper() {
-  // Nothing handed to the commit thread is lost; nobody is told any more.
-  d->commits.wait();
-  d->again = false;
-  if (d->signalsOn) detail::SignalBridge::get().remove(d.get());
-  detail::KeeperRegistry::get().remove(d.get());
-  if (d->window) d->window->removeEventFilter(d.get());
-  if (d->closing) d->closing->removeEventFilter(d.get());
+  d->leave();
 }
 
 void Keeper::keep(QWidget* widget, const QString& key) {

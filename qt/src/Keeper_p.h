@@ -100,6 +100,8 @@ class KeeperPrivate : public QObject {
   QList<KeeperPrivate*> sharing() const;
 
   bool eventFilter(QObject* o, QEvent* e) override;
+  // The keeper goes: what was handed to the commit thread is committed, nobody is told any more.
+  void leave();
 
   Keeper* q;
   QPointer<QWidget> window;
@@ -159,7 +161,6 @@ class KeeperPrivate : public QObject {
   void geometryAtShow(QWidget* widget, const std::string& section);
   void flush();
 
- public:
   bool flushing = false;
   bool lastCommitOk = true;  // how the last save committed here went
   // The state file as the last save left it, kept for the next save, which then reads it again

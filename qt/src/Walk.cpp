@@ -214,9 +214,10 @@ struct Walker {
     bool window = false;           // a window of its own (its geometry is kept apart)
     bool walkChildren = false;     // what it holds is walked (its children are not its own parts)
     const QString* key = nullptr;  // Keyed: the key
+    QString name = {};             // the widget's object name
   };
 
-  Step decide(QObject* o, const ClassFacts& f) const {
+  [[gnu::always_inline]] Step decide(QObject* o, const ClassFacts& f) const {
     if (!f.widget) return {f.action ? Rule::Skip : Rule::Through, nullptr, false, !f.action};
     auto* w = static_cast<QWidget*>(o);
     // A tool button that shows an action is the action's: the action is kept.
@@ -230,18 +231,19 @@ struct Walker {
       const Kind* kind = kindOf(w, f);
       return {Rule::Keyed, kind, window, walkChildren(kind), key};
     }
-    const QString name = w->objectName();
+    QString name = w->objectName();
     if (name.startsWith(QLatin1String("qt_"))) return {Rule::Through, nullptr, false, !f.ownParts};
-    if (!name.isEmpty() && !excluded.isEmpty() && excluded.contains(name)) return {Rule::ByName};
+    if (!name.isEmpty() && !excluded.isEmpty() && excluded.contains(name))
+      return {Rule::ByName, nullptr, false, false, nullptr, std::move(name)};
     // Dynamic properties are rare, and looking one up by name first searches every declared
     // property of the class: only a widget that has this one is asked for its value.
     if (const QList<QByteArray> dynamic = w->dynamicPropertyNames();
         !dynamic.isEmpty() && dynamic.contains(QByteArrayView(Keeper::ExcludeProperty)) &&
         w->property(Keeper::ExcludeProperty).toBool())
-      return {Rule::ByProperty};
+      return {Rule::ByProperty, nullptr, false, false, nullptr, std::move(name)};
     const Kind* kind = kindOf(w, f);
-    return {name.isEmpty() || unusableName(name) ? Rule::Unnamed : Rule::Named, kind, window,
-            walkChildren(kind)};
+    const Rule rule = name.isEmpty() || unusableName(name) ? Rule::Unnamed : Rule::Named;
+    return {rule, kind, window, walkChildren(kind), nullptr, std::move(name)};
   }
 
   // Prefix: the section of the nearest named ancestor, or the root's; State: its hash state.
@@ -256,10 +258,10 @@ struct Walker {
         if (step.walkChildren) children(o, f, prefix, state);
         return;
       case Rule::ByName:
-        report(path(prefix, w->objectName()), w, NotKept::Excluded, QStringLiteral("by name"));
+        report(path(prefix, step.name), w, NotKept::Excluded, QStringLiteral("by name"));
         return;
       case Rule::ByProperty:
-        report(w->objectName().isEmpty() ? where(prefix, w) : path(prefix, w->objectName()), w,
+        report(step.name.isEmpty() ? where(prefix, w) : path(prefix, step.name), w,
                NotKept::Excluded,
                QStringLiteral("by the property ") + QLatin1String(Keeper::ExcludeProperty));
         return;
@@ -268,7 +270,7 @@ struct Walker {
         return;
       case Rule::Unnamed: {
         // Unnamed dialogs come and go (message boxes, file dialogs): only windows are told of.
-        const QString name = w->objectName();
+        const QString& name = step.name;
         if (step.kind || (step.window && w->windowType() == Qt::Window)) {
           QStringList why;
           if (!name.isEmpty())
@@ -283,15 +285,17 @@ struct Walker {
       case Rule::Named:
         break;
     }
-    std::string section = below(prefix, w->objectName());
-    const std::uint64_t own =
-        SectionSet::state(state, std::string_view(section).substr(prefix.size()));
+    std::string section = below(prefix, step.name);
+    // The hash state of its own section, for what it holds (most kept widgets hold nothing).
+    const auto own = [&] {
+      return SectionSet::state(state, std::string_view(section).substr(prefix.size()));
+    };
     if (step.window) out.windows.emplace_back(w, section);
     if (step.kind || looks) {
       const Kind* kind = step.kind ? step.kind : &kLooksOnly;
       if (step.walkChildren) {
         keep(w, std::string(section), state, prefix.size(), kind);
-        children(w, f, section, own);
+        children(w, f, section, own());
       } else {
         keep(w, std::move(section), state, prefix.size(), kind);
       }
@@ -302,7 +306,7 @@ struct Walker {
              w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
                  ? QStringLiteral("a container: the widgets in it are walked")
                  : QString());
-    if (step.walkChildren) children(w, f, section, own);
+    if (step.walkChildren) children(w, f, section, own());
   }
 
   // A checkable action with a usable name is kept; nothing under an action is walked.
@@ -400,7 +404,7 @@ Walk walkBelow(QWidget* root, const std::string& rootSection, QObject* top,
         state = SectionSet::state(SectionSet::kEmpty, prefix);
         break;
       case Walker::Rule::Named: {
-        const std::string below = Walker::below(prefix, static_cast<QWidget*>(a)->objectName());
+        const std::string below = Walker::below(prefix, step.name);
         state = SectionSet::state(state, std::string_view(below).substr(prefix.size()));
         prefix = below;
         break;
