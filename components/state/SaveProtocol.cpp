@@ -93,13 +93,9 @@ void TStateSave::KeepSideFile(TIniFile& Ini, const std::string& Section) {
   RecordWrittenSideFile(Ini, FRoot, previous);
 }
 
-void TStateSave::PrepareCommit(TIniFile& Ini) const {
-  Tenax::state::PrepareCommit(Ini, FStateFile, FRoot, FSeen, FWritten, FReplaced);
-}
-
 void TStateSave::Commit(TIniFile& Ini, const TDeadline& Wait) {
   try {
-    PrepareCommit(Ini);
+    PrepareCommit(Ini, FStateFile, FRoot, FSeen, FWritten, FReplaced);
     Ini.SetLockWait(Wait.LeftMs());
     Ini.UpdateFile();
   } catch (...) {

@@ -104,8 +104,6 @@ class TENAX_STATE_EXPORT TStateSave {
   // one's place. A failure discards what Ini holds (the accessor must not try again as it goes)
   // and is raised.
   void Commit(TIniFile& Ini, const TDeadline& Wait);
-  // Prepares Ini's next commit as Commit does, for an owner that commits it itself.
-  void PrepareCommit(TIniFile& Ini) const;
   // The save ended, committed or not: its claims end.
   void End();
 

@@ -337,7 +337,6 @@ void KeeperPrivate::readSaved(const std::function<void(TIniFile&)>& read) {
 bool KeeperPrivate::restore(bool atStart) {
   if (!window) return false;
   commits.wait();  // the file as the last save left it
-  lastSkipped.clear();
   const detail::Walk w = walkNow();
   restoring = true;
   bool ok = true;
