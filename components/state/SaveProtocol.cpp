@@ -1,6 +1,9 @@
 #include "state/SaveProtocol.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "core/Exceptions.h"
@@ -43,6 +46,117 @@ void TStateSave::SettleAbandoned(TIniFile& Ini, bool RichTexts) {
 void TStateSave::Clear(TIniFile& Ini) const {
   Ini.Clear();
   KeepClaims(Ini, FKept);
+}
+
+namespace {
+
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string LowerCopy(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view head) {
+  if (s.size() < head.size()) return false;
+  for (std::size_t i = 0; i < head.size(); ++i)
+    if (LowerAscii(s[i]) != LowerAscii(head[i])) return false;
+  return true;
+}
+
+// Days since 1970-01-01 and back, for CARRIED.
+std::string DayText(long Days) {
+  const std::chrono::year_month_day d{std::chrono::sys_days{std::chrono::days{Days}}};
+  char out[16];
+  std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(d.year()),
+                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+  return out;
+}
+
+std::optional<long> DayFrom(const std::string& Text) {
+  int y = 0;
+  unsigned m = 0, d = 0;
+  char rest = 0;
+  if (Text.size() != 10 || std::sscanf(Text.c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &rest) != 3)
+    return std::nullopt;
+  const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{m},
+                                        std::chrono::day{d}};
+  if (!day.ok()) return std::nullopt;
+  return static_cast<long>(std::chrono::sys_days{day}.time_since_epoch().count());
+}
+
+}  // namespace
+
+long TCarryOver::TodayNow() {
+  return static_cast<long>(
+      std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())
+          .time_since_epoch()
+          .count());
+}
+
+TCarried TStateSave::Clear(TIniFile& Ini, const TCarryOver& Carry) {
+  const std::string head = FRoot + "\\";
+  struct Candidate {
+    std::string Section;
+    long Since;
+    bool Stamped;  // its CARRIED reads
+    std::string SideFile;
+    std::string Named;  // SAVEFILE as written: the name of its record
+  };
+  std::vector<Candidate> candidates;
+  TStringList sections;
+  Ini.ReadSections(sections);
+  for (int i = 0; i < sections.Count(); ++i) {
+    std::string section = sections.Get(i);
+    // Records of side files are settled by the save itself; other roots are not this save's.
+    if (!StartsWithNoCase(section, head) || Carry.Writes(section) ||
+        IsSideFileName(section.substr(head.size()), FStateFile))
+      continue;
+    const std::optional<long> since = DayFrom(Ini.ReadString(section, CarriedKey, ""));
+    // A day ahead of today (a clock set back, an edited file) counts as today.
+    const long day = since ? std::min(*since, Carry.Today) : Carry.Today;
+    std::string file = ReadSaveFile(Ini, section, Ini.FileName());
+    std::string named = Ini.ReadString(section, SaveFileKey, "");
+    candidates.push_back({std::move(section), day, since && *since <= Carry.Today,
+                          std::move(file), std::move(named)});
+  }
+  // The most recently seen first, so that the bound lets the oldest go.
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.Since > b.Since; });
+  TCarried result;
+  std::unordered_set<std::string> keep;
+  std::vector<std::string> dropFiles;
+  std::vector<const Candidate*> kept;
+  for (const Candidate& c : candidates) {
+    const bool old = Carry.Today - c.Since > CarriedDays;
+    if (old || kept.size() >= MaxCarriedSections) {
+      result.Dropped.push_back(c.Section);
+      if (!c.SideFile.empty()) dropFiles.push_back(c.SideFile);
+      continue;
+    }
+    kept.push_back(&c);
+    keep.insert(LowerCopy(c.Section));
+    if (!c.SideFile.empty()) keep.insert(LowerCopy(head + c.SideFile));
+    if (!c.Named.empty()) keep.insert(LowerCopy(head + c.Named));
+  }
+  Ini.ClearExcept([&keep](std::string_view section) { return keep.count(LowerCopy(section)) != 0; });
+  KeepClaims(Ini, FKept);
+  for (const Candidate* c : kept) {
+    if (!c->Stamped) Ini.WriteString(c->Section, CarriedKey, DayText(c->Since));
+    // The side file it names stays in use: its record is a plain reservation again.
+    if (!c->SideFile.empty()) RecordWrittenSideFile(Ini, FRoot, c->SideFile);
+  }
+  for (const std::string& file : dropFiles)
+    RecordReplacedSideFile(Ini, FStateFile, FRoot, file, FReplaced);
+  // In file order, as a reader of diagnostics expects.
+  std::unordered_set<std::string> carried;
+  for (const Candidate* c : kept) carried.insert(c->Section);
+  for (int i = 0; i < sections.Count(); ++i)
+    if (carried.erase(sections.Get(i))) result.Sections.push_back(sections.Get(i));
+  return result;
 }
 
 std::string TStateSave::ClaimSideFile(TIniFile& Ini, const std::string& Section,
@@ -106,6 +220,25 @@ void TStateSave::Commit(TIniFile& Ini, const TDeadline& Wait) {
   // that found the bytes unchanged did not use them).
   Ini.OnReplaced(nullptr);
   Ini.OnMerge(nullptr);
+  // The records of the files this commit removed kept them safe until it did: a clean save
+  // leaves none behind. Erased through an accessor of their own, so that a failure here leaves
+  // Ini as committed; the next save settles what is left.
+  std::vector<std::string> done;
+  for (const TRemoval& r : FReplaced) {
+    const std::string record = FRoot + "\\" + r.Name;
+    if (FileIdentity(SideFilePath(r.Name)).empty() && Ini.ReadString(record, PidKey, "") == OwnMark())
+      done.push_back(record);
+  }
+  if (done.empty()) return;
+  TIniFile tidy(Ini.FileName());
+  try {
+    tidy.SetLockWait(Wait.LeftMs());
+    for (const std::string& record : done)
+      if (tidy.ReadString(record, PidKey, "") == OwnMark()) tidy.EraseSection(record);
+    tidy.UpdateFile();
+  } catch (const Exception&) {
+    tidy.Discard();
+  }
 }
 
 void TStateSave::End() {

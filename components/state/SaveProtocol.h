@@ -19,10 +19,12 @@
 // Every wait for other processes' locks of one save, restore or public call comes out of one
 // budget (TDeadline), so that a folder held elsewhere holds the window up about two seconds.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tenax/platform/ini/IniFiles.h"
@@ -53,6 +55,29 @@ class TENAX_STATE_EXPORT TDeadline {
 
 // --- a save ---
 
+// What a save that replaces the file whole carries over from it: the sections under its root
+// that it does not write, i.e. the state of controls that were not there this time (a tab built
+// on demand, a window not opened, a control of a newer version). A section is carried for
+// CarriedDays after the first save that did not write it, and at most MaxCarriedSections are
+// (the most recently seen), so that a file never grows without bound.
+inline constexpr int CarriedDays = 180;
+inline constexpr std::size_t MaxCarriedSections = 10000;
+
+struct TENAX_STATE_EXPORT TCarryOver {
+  // True for a section this save writes (names matched as the file matches them: ASCII case
+  // ignored).
+  std::function<bool(std::string_view Section)> Writes;
+  // Today, in days since 1970-01-01 (Today() unless a test says otherwise).
+  long Today = 0;
+  static long TodayNow();
+};
+
+// What a save carried over, and what it let go.
+struct TCarried {
+  std::vector<std::string> Sections;  // carried over, in file order
+  std::vector<std::string> Dropped;   // not seen for too long, or beyond the bound
+};
+
 class TENAX_STATE_EXPORT TStateSave {
  public:
   // A save of the state file StateFile (its name as its owner gives it; its folder holds the
@@ -82,6 +107,9 @@ class TENAX_STATE_EXPORT TStateSave {
   // Empties Ini for a save that replaces the file whole, keeping the claims of saves under way
   // elsewhere.
   void Clear(TIniFile& Ini) const;
+  // The same, carrying over what Carry says (see TCarryOver), with the side files the sections
+  // carried name; the side file of a section dropped goes with the commit.
+  TCarried Clear(TIniFile& Ini, const TCarryOver& Carry);
 
   // Within a save: a side-file name for the rich text ControlName of Section, not in use,
   // created and its claim recorded in the state file on disk (waiting until Wait). Raises

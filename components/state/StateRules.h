@@ -92,6 +92,9 @@ inline constexpr const char* SavedKey = "SAVED";
 // file a removal means (its identity).
 inline constexpr const char* PidKey = "PID";
 inline constexpr const char* FileKey = "FILE";
+// A section carried over by saves that did not write it (its control was not there): the day
+// the first of them ran (YYYY-MM-DD).
+inline constexpr const char* CarriedKey = "CARRIED";
 
 // LINE<n> and NAMELINE<n> of a list of lines, n from 1.
 TENAX_STATE_EXPORT std::string LineKey(int N);

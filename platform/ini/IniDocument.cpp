@@ -611,6 +611,16 @@ bool IniDocument::SectionHasKeys(std::string_view section) {
   return s && s->KeyLines > 0;
 }
 
+std::vector<std::pair<std::string, std::string>> IniDocument::SectionValues(
+    std::string_view section) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const Section* s = FindSection(section);
+  if (!s) return out;
+  for (const Line& l : s->Lines)
+    if (l.IsKey()) out.emplace_back(l.Key(), l.Value());
+  return out;
+}
+
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
   for (std::size_t i = 0; i < FSections.Size(); ++i)
@@ -630,6 +640,36 @@ void IniDocument::Clear() {
   FErased.clear();
   // What replaces the file is a new file, written as new files are: no mark, LF line ends (a
   // style taken from bytes that are thrown away, garbage perhaps, would outlive them).
+  FBom = false;
+  FEol = Eol::Lf;
+  FCleared = true;
+  FDirty = true;
+}
+
+void IniDocument::ClearExcept(const std::function<bool(std::string_view)>& Keep) {
+  FLastFound = nullptr;
+  SectionStore kept;
+  for (std::size_t i = 0; i < FSections.Size(); ++i) {
+    Section& s = FSections[i];
+    if (!s.Live) continue;
+    if (!Keep(s.Name())) {
+      Release(s);
+      continue;
+    }
+    // A new file's line ends, whatever the old file had.
+    s.Header.SetEnd(Eol::Lf);
+    for (Line& l : s.Lines) l.SetEnd(Eol::Lf);
+    Section& k = kept.Add();
+    k = std::move(s);
+    k.Index = static_cast<std::uint32_t>(kept.Size() - 1);
+    k.Touched = true;
+  }
+  FSections = std::move(kept);
+  FErasedCount = 0;
+  RebuildTable();
+  for (Line& l : FPreamble) ReleaseOwnText(l);
+  FPreamble.clear();
+  FErased.clear();
   FBom = false;
   FEol = Eol::Lf;
   FCleared = true;

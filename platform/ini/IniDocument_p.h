@@ -6,12 +6,14 @@
 // No I/O here: TIniFile loads and commits.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace tenax::ini {
@@ -135,11 +137,15 @@ class IniDocument {
   // Removes the first section of that name with all its lines; false when there is none.
   bool EraseSection(std::string_view section);
   bool SectionHasKeys(std::string_view section);
+  // The keys of the first section of that name and their values as written, in file order.
+  std::vector<std::pair<std::string, std::string>> SectionValues(std::string_view section);
   // The names of the sections, in file order.
   std::vector<std::string> SectionNames() const;
   // Drops every line, and at the next merge every section of the file on disk; what is written
   // next is a new file (LF line ends, no byte-order mark).
   void Clear();
+  // Clear, keeping the sections Keep names (with their lines, written as a new file's).
+  void ClearExcept(const std::function<bool(std::string_view)>& Keep);
   // The next commit replaces the file whole, as after Clear, but nothing is changed yet.
   void ReplaceOnCommit();
 

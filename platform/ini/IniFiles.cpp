@@ -371,6 +371,12 @@ void TIniFile::Clear() {
   F->FailureRaised = false;
 }
 
+void TIniFile::ClearExcept(const std::function<bool(std::string_view Section)>& Keep) {
+  CheckWrite();
+  F->Doc.ClearExcept(Keep);
+  F->FailureRaised = false;
+}
+
 void TIniFile::Discard() {
   F->Discarded = true;
 }
@@ -380,6 +386,15 @@ void TIniFile::ReadSections(TStrings& Strings) {
   Strings.BeginUpdate();
   Strings.Clear();
   for (const std::string& name : F->Doc.SectionNames()) Strings.Add(name);
+  Strings.EndUpdate();
+}
+
+void TIniFile::ReadSectionValues(const std::string& Section, TStrings& Strings) {
+  Load();
+  Strings.BeginUpdate();
+  Strings.Clear();
+  for (const auto& [key, value] : F->Doc.SectionValues(TrimBlanks(Section)))
+    Strings.Add(key + "=" + value);
   Strings.EndUpdate();
 }
 

@@ -116,6 +116,13 @@ class TENAX_PLATFORM_EXPORT TIniFile : public TObject {
   /// whatever other processes wrote meanwhile, as a new file (LF line ends, no byte-order mark).
   /// The old file stays until that commit.
   void Clear();
+  /// Clear, but the sections for which Keep is true stay as they are (in file order, as a new
+  /// file's lines): for an owner that replaces the file whole yet carries some of it over.
+  void ClearExcept(const std::function<bool(std::string_view Section)>& Keep);
+  /// The keys of a section as "key=value" lines, values as the file holds them (neither trimmed
+  /// nor unquoted nor cut: WriteString of each writes the same line again), into Strings
+  /// (emptied first).
+  void ReadSectionValues(const std::string& Section, TStrings& Strings);
   /// The names of the file's sections, in file order, into Strings (emptied first).
   void ReadSections(TStrings& Strings);
   /// True when the file on disk is no longer the one this accessor read or last committed:

@@ -28,6 +28,8 @@ QString toString(NotKept reason) {
       return QStringLiteral("duplicate key");
     case NotKept::Refused:
       return QStringLiteral("refused");
+    case NotKept::NoWidget:
+      return QStringLiteral("no widget");
   }
   return {};
 }
@@ -36,6 +38,7 @@ Diagnostic::Severity severityOf(NotKept reason) {
   switch (reason) {
     case NotKept::UnknownKind:  // nothing of value: labels, plain buttons, containers walked
     case NotKept::Excluded:     // the developer's choice
+    case NotKept::NoWidget:     // carried over unchanged
       return Diagnostic::Severity::Info;
     case NotKept::Failed:
       return Diagnostic::Severity::Error;

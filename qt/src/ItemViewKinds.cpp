@@ -158,10 +158,13 @@ constexpr const char* kAwaitedName = "qt_tenax_awaited";
 struct ViewKeys {
   int role = Qt::DisplayRole;
   int column = 0;
+  // Paths begin below the view's root index: a tree over a folder keeps its state when the
+  // folder moves or is opened under another path.
+  QPersistentModelIndex root = {};
 };
 
 ViewKeys keysOf(const QAbstractItemView* v, int appRole) {
-  ViewKeys k{appRole, 0};
+  ViewKeys k{appRole, 0, QPersistentModelIndex(v->rootIndex())};
   // Dynamic properties are rare: only a view that has one is asked for it.
   const QList<QByteArray> dynamic = v->dynamicPropertyNames();
   if (dynamic.isEmpty()) return k;
@@ -182,7 +185,7 @@ std::optional<QString> keyOf(const QModelIndex& i, const ViewKeys& k) {
   return v.toString();
 }
 
-// An item named by the keys of its row and its ancestors' rows from the model's root, with the
+// An item named by the keys of its row and its ancestors' rows below the view's root index, with the
 // rows they had when saved: a row that still holds its key is taken without a search, so the
 // cost of a restore follows what is kept, not the size of the model.
 struct ItemRef {
@@ -192,13 +195,15 @@ struct ItemRef {
 
 std::optional<ItemRef> refOf(QModelIndex i, const ViewKeys& k) {
   ItemRef r;
-  for (; i.isValid(); i = i.parent()) {
+  const QModelIndex root = k.root;
+  for (; i.isValid() && i != root; i = i.parent()) {
     const auto key = keyOf(i, k);
     if (!key) return std::nullopt;
     r.keys.prepend(*key);
     r.rows.prepend(i.row());
   }
-  if (r.keys.isEmpty()) return std::nullopt;
+  // Nothing outside what the view shows.
+  if (r.keys.isEmpty() || i != root) return std::nullopt;
   return r;
 }
 
@@ -425,12 +430,13 @@ class AwaitedState : public QObject {
   }
 
   QModelIndex indexOf(const Node* n) const {
-    return n == &m_root ? QModelIndex() : QModelIndex(n->index);
+    return n == &m_root ? QModelIndex(m_keys.root) : QModelIndex(n->index);
   }
 
   // The node whose children are the rows under Parent, when some of them are awaited.
   Node* nodeAt(const QModelIndex& parent) {
-    if (!parent.isValid()) return m_root.waiting ? &m_root : nullptr;
+    if (parent == QModelIndex(m_keys.root)) return m_root.waiting ? &m_root : nullptr;
+    if (!parent.isValid()) return nullptr;
     for (Node* n : m_open)
       if (n->waiting && n->index.isValid() && n->index.row() == parent.row() &&
           n->index.internalId() == parent.internalId() && n->index.model() == parent.model())
@@ -683,7 +689,11 @@ std::optional<int> readScrollValue(const Reader& r, const std::string& key) {
 
 Apply await(QAbstractItemView* v, ViewState s, const ViewKeys& k,
             const std::function<void(const QString&)>& warn) {
-  if (s.empty()) return {};
+  // What an earlier restore still awaits (another user's, on a model still loading) goes.
+  if (s.empty())
+    return [v] {
+      if (AwaitedState* before = awaitedOf(v)) before->drop();
+    };
   return [v, s = std::move(s), k, warn] {
     if (!v->model() || !v->selectionModel()) return;
     if (AwaitedState* before = awaitedOf(v)) before->drop();
@@ -760,7 +770,20 @@ Apply readItemView(const Reader& r, QObject* o) {
   }
   if (r.has("TOPITEM")) s.top = readRef(r, "TOPITEM", "TOPROWS");
   s.hscroll = readScrollValue(r, "HSCROLL");
-  return both(header, await(v, std::move(s), keysOf(v, r.itemKeyRole), r.warn));
+  Apply view = await(v, std::move(s), keysOf(v, r.itemKeyRole), r.warn);
+  // As built: no current item, nothing selected or expanded, at the top, unless stored.
+  if (r.defaults)
+    view = both(
+        [v] {
+          if (QItemSelectionModel* sm = v->selectionModel()) {
+            sm->clear();
+          }
+          if (auto* t = qobject_cast<QTreeView*>(v)) t->collapseAll();
+          v->verticalScrollBar()->setValue(0);
+          v->horizontalScrollBar()->setValue(0);
+        },
+        view);
+  return both(header, view);
 }
 
 void watchItemView(QObject* o, QObject* ctx, const std::function<void()>& f) {

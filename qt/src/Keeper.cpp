@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "KeeperRegistry.h"
+#include "Kinds.h"
 #include "Keeper_p.h"
 #include "Logging.h"
 #include "SignalBridge.h"
@@ -84,8 +85,9 @@ void KeeperPrivate::log(const QList<Diagnostic>& ds) {
     const QString line = toString(d.reason) + QStringLiteral(": ") +
                          (d.path.isEmpty() ? d.className : d.path) +
                          (d.detail.isEmpty() ? QString() : QStringLiteral(" (") + d.detail + u')');
-    // Said once: every save walks again.
-    if (logged.contains(line)) continue;
+    // Said once: every save walks again. A value waiting for parts of its widget made later
+    // (a tab built on demand) is no loss: it is applied when they come.
+    if (logged.contains(line) || d.detail.endsWith(QLatin1String(detail::kPartsToCome))) continue;
     logged.insert(line);
     if (s == Diagnostic::Severity::Error)
       qCCritical(lcKeeper).noquote() << fromStd(name) << line;
@@ -105,6 +107,24 @@ void KeeperPrivate::refuse(QWidget* w, const QString& key, NotKept why, const QS
 void KeeperPrivate::failed(const Exception& e) {
   lastSkipped.push_back({QString(), QString::fromLatin1(window->metaObject()->className()),
                          NotKept::Failed, fromStd(e.Detail())});
+}
+
+QList<Diagnostic> KeeperPrivate::carriedDiagnostics() const {
+  QList<Diagnostic> out;
+  for (const std::string& section : carried) {
+    const std::string_view path = std::string_view(section).substr(name.size() + 1);
+    out.push_back({fromStd(path), QString(), NotKept::NoWidget,
+                   QStringLiteral("stored state that no widget took: carried over unchanged")});
+  }
+  return out;
+}
+
+void KeeperPrivate::logCarried() {
+  for (const std::string& section : carried)
+    if (loggedCarried.insert(section).second)
+      qCInfo(lcKeeper).noquote() << fromStd(name) << "carries over"
+                                 << fromStd(std::string_view(section).substr(name.size() + 1))
+                                 << ": stored state that no widget took";
 }
 
 void KeeperPrivate::dropFailures() {
@@ -236,6 +256,14 @@ void KeeperPrivate::finish(const detail::SaveJob& job) {
   lastSkipped += job.report;
   lastCommitOk = job.ok;
   log(lastSkipped);
+  if (!job.ok) {
+    QStringList causes;
+    for (const Diagnostic& d : job.report) causes << d.detail;
+    qCInfo(lcKeeper).noquote() << fromStd(name) << "could not save"
+                               << fromStd(job.protocol.StateFile()) << causes.join(u"; ");
+  } else {
+    qCDebug(lcKeeper).noquote() << fromStd(name) << "saved" << fromStd(job.protocol.StateFile());
+  }
 }
 
 bool KeeperPrivate::saveWhole(bool later) {
@@ -263,6 +291,12 @@ bool KeeperPrivate::saveWhole(bool later) {
     job->className = QString::fromLatin1(window->metaObject()->className());
     job->keepPrevious = missedSideFiles;
     job->ok = detail::saveWindow(ini, window, name, w, *job, lastSkipped, looksKept(), recordsFree);
+    carried = job->carried;
+    logCarried();
+    qCDebug(lcKeeper).noquote() << fromStd(name) << "saving" << w.kept.size() << "widgets and"
+                                << w.windows.size() << "windows into"
+                                << fromStd(ini.FileName()) << "carrying over" << carried.size()
+                                << "sections no widget took";
   } catch (const Exception& e) {
     if (savedIni) savedIni->Discard();
     savedIni.reset();  // half read or given up: the next save starts from the file
@@ -334,14 +368,18 @@ void KeeperPrivate::readSaved(const std::function<void(TIniFile&)>& read) {
   }
 }
 
-bool KeeperPrivate::restore(bool atStart) {
+bool KeeperPrivate::restore(bool atStart, bool valuesOnly) {
   if (!window) return false;
+  // The application acts on the window (a user switch, a restore): its set-up is over.
+  if (!atStart) setUpDone();
   commits.wait();  // the file as the last save left it
-  const detail::Walk w = walkNow();
+  detail::Walk w = walkNow();
+  if (valuesOnly) w.windows.clear();
   restoring = true;
   bool ok = true;
   const std::string file = stateFile();
   std::set<std::string> missed;
+  bool fromFile = false;
   try {
     // Every widget comes from one save: an attempt overtaken by another process's save starts
     // again, with what it reported dropped.
@@ -355,12 +393,13 @@ bool KeeperPrivate::restore(bool atStart) {
         throw Exception(e.Message());
       }
       bool read = true;
-      if (ini.ReadBool(name, st::SavedKey, false)) {
-        read = detail::restoreWindow(ini, window, name, w, lastSkipped, looksKept(), &attempt,
-                                     &missed);
+      fromFile = ini.ReadBool(name, st::SavedKey, false);
+      if (fromFile) {
+        read = detail::restoreWindow(ini, valuesOnly ? nullptr : window.data(), name, w,
+                                     lastSkipped, looksKept(), &attempt, &missed);
         attempt.CheckCurrent(ini);
-      } else if (!atStart && defaults) {
-        read = detail::restoreWindow(*defaults, nullptr, name, w, lastSkipped, looksKept());
+      } else if (!atStart) {
+        read = restoreDefaults(w, !valuesOnly);
       }
       ini.Discard();
       return read;
@@ -373,29 +412,21 @@ bool KeeperPrivate::restore(bool atStart) {
   restoring = false;
   log(w.notKept);
   log(lastSkipped);
-  Q_EMIT q->restored(ok);
+  const QString user = users->current();
+  qCInfo(lcKeeper).noquote() << fromStd(name)
+                             << (fromFile ? "restored from" : "found no state in")
+                             << fromStd(ExpandIniFileName(file))
+                             << (user.isEmpty() ? QStringLiteral("(no user)")
+                                                : QStringLiteral("for user \"%1\"").arg(user))
+                             << (fromFile   ? QString()
+                                 : atStart ? QStringLiteral(": the window as built")
+                                           : QStringLiteral(": back to the window as built"))
+                             << (ok ? QString() : QStringLiteral("with values skipped"));
+  if (atStart)
+    firstRestore = ok;  // told once the window's set-up is over, when a slot can hear it
+  else
+    Q_EMIT q->restored(ok);
   return ok;
-}
-
-void KeeperPrivate::rememberDefaults(const detail::Walk& w) {
-  try {
-    if (!defaults) {
-      defaultsDir = std::make_unique<QTemporaryDir>();
-      if (!defaultsDir->isValid()) {
-        defaultsDir.reset();
-        return;
-      }
-      defaults = std::make_unique<TIniFile>(withSlash(defaultsDir->path()) + name + ".ini");
-      defaults->Open();
-    }
-    detail::SaveJob job(defaults->FileName(), name);
-    QList<Diagnostic> ignored;
-    detail::saveKept(*defaults, w, job, ignored, looksKept());
-    detail::writeRichTexts(*defaults, job, st::TDeadline());
-  } catch (const Exception&) {
-    // Without them a user without a state finds the window as it is.
-    defaults.reset();
-  }
 }
 
 void KeeperPrivate::restoreLate(QObject* top) {
@@ -408,7 +439,13 @@ void KeeperPrivate::restoreLate(QObject* top) {
   detail::Walk full = walkNow();
   detail::Walk w = under(full, top);
   if (w.kept.empty() && w.windows.empty()) return;
-  rememberDefaults(w);
+  rememberDefaults(w, false);
+  // Before the window's set-up is over (keep() in its constructor), what is restored now is not
+  // restored again when it is.
+  if (!built) {
+    for (const detail::Kept& k : w.kept) early.insert(k.object);
+    for (const auto& x : w.windows) early.insert(x.first);
+  }
   // A container whose value could not be applied before this arrived (the page of a tab
   // widget whose tab is built on demand) gets it now.
   for (detail::Kept& k : full.kept) {
@@ -463,8 +500,57 @@ void KeeperPrivate::added(QObject* child) {
   flushing = true;
   QTimer::singleShot(0, this, [this] {
     flushing = false;
-    flush();
+    if (built)
+      flush();
+    else
+      setUpDone();
   });
+}
+
+void KeeperPrivate::windowShown(QWidget* w) {
+  if (!built && window && isUnder(w, window)) setUpDone();
+}
+
+void KeeperPrivate::setUpDone() {
+  if (built || !window) return;
+  built = true;
+  if (grown) {
+    // What came after the keeper, and the window itself (its docks, its geometry): the set-up
+    // gave them their designed values since, which are the defaults; then the stored ones.
+    detail::Walk all = walkNow();
+    detail::Walk w;
+    for (detail::Kept& k : all.kept) {
+      const QString path = fromStd(k.path());
+      // A value that could not be applied before what it needs arrived (a page made later).
+      const auto skipped = std::find_if(
+          lastSkipped.begin(), lastSkipped.end(),
+          [&](const Diagnostic& x) { return x.reason == NotKept::Unparsable && x.path == path; });
+      const bool again = skipped != lastSkipped.end();
+      if (again) lastSkipped.erase(skipped);
+      if (k.object == window || !early.contains(k.object) || again) w.kept.push_back(std::move(k));
+    }
+    for (auto& x : all.windows)
+      if (!early.contains(x.first)) w.windows.push_back(std::move(x));
+    pending.clear();
+    rememberDefaults(w, true, true);
+    restoring = true;
+    bool ok = true;
+    readSaved([&](TIniFile& ini) {
+      ok = detail::restoreWindow(ini, window, name, w, lastSkipped, looksKept());
+    });
+    restoring = false;
+    log(lastSkipped);
+    if (watching) detail::watchKept(w, this, [this] { changed(); });
+    for (const auto& [widget, section] : w.windows)
+      if (!widget->isVisible()) geometryAtShow(widget, section);
+    if (firstRestore) firstRestore = *firstRestore && ok;
+  }
+  early.clear();
+  if (firstRestore) {
+    const bool ok = *firstRestore;
+    firstRestore.reset();
+    Q_EMIT q->restored(ok);
+  }
 }
 
 void KeeperPrivate::dropPendingUnder(const QObject* top) {
@@ -473,6 +559,8 @@ void KeeperPrivate::dropPendingUnder(const QObject* top) {
 }
 
 void KeeperPrivate::polished(QObject* o) {
+  // During the window's set-up (uic polishes as it goes), its designed values are still to come.
+  if (!built) return;
   const auto it = pending.find(o);
   if (it == pending.end()) return;
   const bool alive = !it.value().isNull();
@@ -508,6 +596,7 @@ bool KeeperPrivate::eventFilter(QObject* o, QEvent* e) {
         if (!dialog()) save(SaveWhy::Close);
         break;
       case QEvent::Show:
+        setUpDone();
         shown = firstShow();
         savedAtClose = false;
         break;
@@ -524,25 +613,11 @@ bool KeeperPrivate::eventFilter(QObject* o, QEvent* e) {
 }
 
 bool KeeperPrivate::firstShow() {
-  if (!shown) {
-    if (grown) restoreRoot();
-  } else if (dialog()) {
+  if (shown && dialog()) {
     // A dialog shown again shows what was kept, not what was cancelled.
     restore();
   }
   return true;
-}
-
-void KeeperPrivate::restoreRoot() {
-  detail::Walk all = walkNow();
-  detail::Walk w;
-  for (detail::Kept& k : all.kept)
-    if (k.object == window) w.kept.push_back(std::move(k));
-  restoring = true;
-  readSaved([&](TIniFile& ini) {
-    detail::restoreWindow(ini, window, name, w, lastSkipped, looksKept());
-  });
-  restoring = false;
 }
 
 void KeeperPrivate::changed() {
@@ -586,16 +661,36 @@ Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& option
   if (!window) return;
   detail::KeeperRegistry::get().add(d.get());
   if (!options.autoSave) return;
-  d->rememberDefaults(d->walkNow());
+  {
+    const detail::Walk w = d->walkNow();
+    d->rememberDefaults(w, true);
+    for (const detail::Kept& k : w.kept) d->early.insert(k.object);
+    for (const auto& x : w.windows) d->early.insert(x.first);
+  }
   d->restore(true);
+  d->noteApplied();
   d->shown = window->isVisible();
+  // A keeper made before setupUi, or in the window's constructor, sees the rest come later.
+  QTimer::singleShot(0, d.get(), [p = d.get()] { p->setUpDone(); });
   window->installEventFilter(d.get());
   d->closing = window->window();
   if (d->closing != window) d->closing->installEventFilter(d.get());
-  if (auto* dialog = qobject_cast<QDialog*>(window))
-    QObject::connect(dialog, &QDialog::finished, d.get(), [this](int result) {
-      d->save(result == QDialog::Accepted ? SaveWhy::DialogAccepted : SaveWhy::DialogOther);
+  if (auto* dialog = qobject_cast<QDialog*>(window)) {
+    // Cancelled (values on accept): its widgets show again what was accepted last, before the
+    // application hears of it, and its place is saved as the user left it.
+    const auto cancelled = [this] {
+      if (d->window && d->options.dialogValues == KeeperOptions::DialogValues::OnAccept)
+        d->restore(false, true);
+    };
+    QObject::connect(dialog, &QDialog::rejected, d.get(), cancelled);
+    QObject::connect(dialog, &QDialog::finished, d.get(), [this, cancelled](int result) {
+      const bool accepted = result == QDialog::Accepted;
+      const QPointer<Keeper> alive(this);
+      d->save(accepted ? SaveWhy::DialogAccepted : SaveWhy::DialogOther);
+      // An end of the application's own (done() with a code of its own) is no acceptance either.
+      if (alive && !accepted && result != QDialog::Rejected) cancelled();
     });
+  }
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, d.get(),
                    [this] { d->save(SaveWhy::AboutToQuit); });
   // The window may go before the keeper: then nothing is left to save.
@@ -667,6 +762,7 @@ QList<Diagnostic> Keeper::diagnostics() const {
   if (d->window) out = d->walkNow().notKept;
   out += d->lastSkipped;
   out += d->refused;
+  out += d->carriedDiagnostics();
   for (Diagnostic& x : out) x.severity = severityOf(x.reason);
   return out;
 }

@@ -57,6 +57,12 @@ bool KeeperRegistry::eventFilter(QObject* o, QEvent* e) {
         }
       break;
     }
+    case QEvent::Show:
+      // A window shown ends its keeper's wait for the window's set-up.
+      if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+        for (KeeperPrivate* k : std::vector<KeeperPrivate*>(m_keepers))
+          if (has(k) && !k->built) k->windowShown(static_cast<QWidget*>(o));
+      break;
     case QEvent::Polish:
       for (KeeperPrivate* k : std::vector<KeeperPrivate*>(m_keepers))
         if (has(k) && !k->pending.isEmpty()) k->polished(o);

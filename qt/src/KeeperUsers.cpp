@@ -2,6 +2,7 @@
 #include <QMessageBox>
 
 #include "Keeper_p.h"
+#include "Logging.h"
 #include "tenax/Keeper.h"
 #include "tenax/UserDialog.h"
 
@@ -59,8 +60,13 @@ bool Keeper::switchUser(const QString& name, QString* error, UnsavedState unsave
     if (error) *error = notSaved;
     return false;
   }
+  const QString before = d->users->current();
   if (!d->users->setCurrent(name, error, wait)) return false;
   if (error) *error = notSaved;
+  qCInfo(detail::lcKeeper).noquote()
+      << "switched from" << (before.isEmpty() ? QStringLiteral("no user") : before) << "to"
+      << (d->users->current().isEmpty() ? QStringLiteral("no user") : d->users->current())
+      << "in" << all.size() << "windows";
   for (KeeperPrivate* k : all) k->restore();
   const QString current = d->users->current();
   for (KeeperPrivate* k : all) Q_EMIT k->q->userChanged(current);

@@ -61,6 +61,9 @@ class KeeperPrivate : public QObject {
   void refuse(QWidget* widget, const QString& key, NotKept why, const QString& detail);
   void failed(const Exception& e);
   void dropFailures();
+  // What the last save carried over (Info), and its log lines, once per section and session.
+  QList<Diagnostic> carriedDiagnostics() const;
+  void logCarried();
 
   // --- the walk ---
   detail::Looks looksKept() const;
@@ -82,14 +85,29 @@ class KeeperPrivate : public QObject {
   // --- restoring ---
   // At the start the window shows what the application built; later, a user without a state
   // gets that back.
-  bool restore(bool atStart = false);
-  // Remembers what w holds as the application built it.
-  void rememberDefaults(const detail::Walk& w);
+  // ValuesOnly: the widgets' values, not where the windows are (a dialog cancelled).
+  bool restore(bool atStart = false, bool valuesOnly = false);
+  // Remembers what w holds as the application built it (KeeperDefaults.cpp): its values, and the
+  // place and size of its windows, laid out first as their first show will, when they have not
+  // been shown yet.
+  // Again: the windows' places are taken again (the window's set-up is over).
+  void rememberDefaults(const detail::Walk& w, bool withRoot, bool again = false);
+  // Puts w back as the application built it (a user without a state).
+  bool restoreDefaults(const detail::Walk& w, bool withWindows = true);
+  // After a restore: where the windows are now is the keeper's doing, not the application's.
+  void noteApplied();
+  // The window's own set-up (a keeper made before setupUi, or in the window's constructor) is
+  // over: at the event loop's first turn, or at the first show of the window or of a window under
+  // it, whichever comes first. What was added under the window since the keeper was made is
+  // restored now, after the set-up gave it its designed values, and the first restore is told.
+  void setUpDone();
   // Widgets that appeared under the window since the last restore: their state from the file,
   // once each, before they are first shown.
   void restoreLate(QObject* top);
   void added(QObject* child);
   void polished(QObject* o);
+  // A window under the keeper's was shown.
+  void windowShown(QWidget* w);
   // What was added under top is restored with it.
   void dropPendingUnder(const QObject* top);
 
@@ -121,12 +139,19 @@ class KeeperPrivate : public QObject {
   bool savedAtClose = false;    // saved when it closed, hidden since
   bool savedForQuit = false;    // saved as the application began to quit
   bool switchNotSaved = false;  // the last switchUser was refused: the state could not be saved
+  bool built = false;           // the window's own set-up is over (setUpDone)
+  // The kept objects restored when the keeper was made; the rest are restored by setUpDone.
+  QSet<const QObject*> early;
+  std::optional<bool> firstRestore;  // how the restore at construction went, until told
+  // Sections of the file that no widget took at the last save, carried over unchanged.
+  std::vector<std::string> carried;
   // The wait budget of the public call under way, when it makes several commits (a user switch:
   // every keeper's save, then the master file).
   std::optional<st::TDeadline> callDeadline;
   QList<Diagnostic> lastSkipped;
   QList<Diagnostic> refused;  // keep() calls
   QSet<QString> logged;
+  std::set<std::string> loggedCarried;
   std::function<void(bool)> savedHandler;
   // Widgets keep() was given.
   struct Keyed {
@@ -155,9 +180,6 @@ class KeeperPrivate : public QObject {
   // Runs read over the state file when it holds a save of this keeper; a failure is reported.
   void readSaved(const std::function<void(TIniFile&)>& read);
   bool firstShow();
-  // Built after the keeper (a keeper made before setupUi): the window's own state, its docks
-  // and geometry, now that what it holds is there.
-  void restoreRoot();
   void geometryAtShow(QWidget* widget, const std::string& section);
   void flush();
 
@@ -174,6 +196,15 @@ class KeeperPrivate : public QObject {
   // The window as the application built it, for a user without a state: never another user's.
   std::unique_ptr<QTemporaryDir> defaultsDir;
   std::unique_ptr<TIniFile> defaults;
+  struct WindowDefault {
+    QPointer<QWidget> window;
+    QRect geometry;
+    Qt::WindowStates state;
+    bool resized = false, moved = false;  // by the application, not by Qt's first show
+    QRect appliedGeometry;                // where the keeper's restore left it, if it did
+  };
+
+  std::vector<WindowDefault> windowDefaults;
   std::unique_ptr<detail::SaveJob> inFlight;  // handed to the commit thread, not yet collected
   bool again = false;            // a save on change came while one was in flight: saved after it
   detail::CommitThread commits;  // last: goes first, finishing its commit while the rest is there

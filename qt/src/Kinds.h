@@ -59,6 +59,10 @@ inline bool parseInt(std::string_view t, int& v) {
   return ec == std::errc() && p == e && b != e;
 }
 
+// The end of the report of a value that needs parts its widget does not have yet (pages, panes
+// made later): it is applied again when they come, and not logged as lost.
+inline constexpr const char* kPartsToCome = " (until its parts come)";
+
 [[noreturn]] inline void bad(const std::string& key, const std::string& value, const char* what) {
   throw st::EStateValue(key + "=" + value + " is " + what);
 }
@@ -70,6 +74,24 @@ struct Reader {
   // Reports what was applied with a reservation (duplicate keys), during the apply only.
   std::function<void(const QString& detail)> warn = nullptr;
   st::TRestoreAttempt* attempt = nullptr;  // of the restore under way, if any
+  // The values are the window as the application built it: what it had none of (a current item,
+  // a selection) is put back to none.
+  bool defaults = false;
+  // Reports a key that does not read while the rest of the section is applied (a kind whose keys
+  // stand alone); without it, such a key skips the whole section.
+  std::function<void(const std::string& detail)> skip = nullptr;
+  // Runs read; a value that does not read is skipped and reported when the kind may go on
+  // without it, else the section is.
+  template <class F>
+  auto orSkip(F read) const -> std::optional<decltype(read())> {
+    try {
+      return read();
+    } catch (const st::EStateValue& e) {
+      if (!skip) throw;
+      skip(e.Message());
+      return std::nullopt;
+    }
+  }
   bool has(const std::string& key) const { return ini.ValueExists(s, key); }
   std::optional<QString> text(const std::string& key) const {
     try {

@@ -16,6 +16,11 @@ void savePage(const Writer& w, QObject* o) {
 template <class W>
 Apply readPage(const Reader& r, QObject* o) {
   auto* p = static_cast<W*>(o);
+  const std::optional<int> stored = r.integer("PAGEINDEX");
+  if (!stored) throw st::EStateValue("PAGEINDEX is missing");
+  if (*stored >= p->count())
+    throw st::EStateValue("PAGEINDEX=" + std::to_string(*stored) + " is past the " +
+                          std::to_string(p->count()) + " pages" + kPartsToCome);
   const int i = r.integerIn("PAGEINDEX", -1, p->count() - 1);
   return [p, i] {
     if (p->currentIndex() != i) p->setCurrentIndex(i);
@@ -32,7 +37,8 @@ Apply readSplitter(const Reader& r, QObject* o) {
   if (!sizes) return {};
   if (sizes->size() != s->count())
     throw st::EStateValue("SIZES holds " + std::to_string(sizes->size()) +
-                          " sizes; the splitter has " + std::to_string(s->count()) + " parts");
+                          " sizes; the splitter has " + std::to_string(s->count()) + " parts" +
+                          (sizes->size() > s->count() ? kPartsToCome : ""));
   for (int v : *sizes)
     if (v < 0) throw st::EStateValue("SIZES holds a negative size");
   return [s, sizes = *sizes] {

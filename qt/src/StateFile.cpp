@@ -4,6 +4,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
+#include <unordered_set>
 
 #include "Kinds.h"
 
@@ -27,10 +28,41 @@ bool hasRichTexts(const Walk& w) {
   return std::any_of(w.kept.begin(), w.kept.end(), [](const Kept& k) { return k.kind->sideFile; });
 }
 
-void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w) {
-  if (window->isWindow()) saveWindowGeometry(window, ini, root);
-  for (const auto& [widget, section] : w.windows) saveWindowGeometry(widget, ini, section);
+bool wasShown(const QWidget* window) {
+  // Its native window is made at its first show (or when something asks for it): before that,
+  // its geometry is Qt's placeholder, no place of the user's.
+  return window->isVisible() || window->windowHandle() != nullptr;
 }
+
+void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w) {
+  if (window->isWindow() && wasShown(window)) saveWindowGeometry(window, ini, root);
+  for (const auto& [widget, section] : w.windows)
+    if (wasShown(widget)) saveWindowGeometry(widget, ini, section);
+}
+
+namespace {
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lowerCopy(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lowerAscii(c);
+  return out;
+}
+
+// The sections a save of the walk writes, matched as the file matches names.
+class Written {
+ public:
+  void add(std::string_view section) { m_names.insert(lowerCopy(section)); }
+  bool has(std::string_view section) const { return m_names.count(lowerCopy(section)) != 0; }
+
+ private:
+  std::unordered_set<std::string> m_names;
+};
+
+}  // namespace
 
 bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
                 SaveJob& job, QList<Diagnostic>& report, const Looks& l, bool recordsFree) {
@@ -43,10 +75,39 @@ bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const W
   // (claim files whose record never reached the file come from rich texts).
   if (rich || !recordsFree) job.protocol.SettleAbandoned(ini, rich);
   job.mayBeFree = !rich && job.protocol.NothingSettled();
-  job.protocol.Clear(ini);
+  Written written;
+  written.add(root);
+  for (const Kept& k : w.kept) written.add(k.section);
+  // A window not shown this session keeps the geometry stored for it: a section of its own is
+  // carried over whole; one that holds values too (the root's, a main window's) gets back the
+  // keys this save does not write.
+  std::vector<std::pair<std::string, std::vector<std::string>>> unshown;
+  const auto keepStored = [&](QWidget* widget, const std::string& section) {
+    if (wasShown(widget)) {
+      written.add(section);
+    } else if (written.has(section)) {
+      TStringList values;
+      ini.ReadSectionValues(section, values);
+      auto& lines = unshown.emplace_back(section, std::vector<std::string>()).second;
+      for (int i = 0; i < values.Count(); ++i) lines.push_back(values.Get(i));
+    }
+  };
+  if (window->isWindow()) keepStored(window, root);
+  for (const auto& [widget, section] : w.windows) keepStored(widget, section);
+  st::TCarryOver carry;
+  carry.Writes = [&written](std::string_view section) { return written.has(section); };
+  carry.Today = st::TCarryOver::TodayNow();
+  job.carried = job.protocol.Clear(ini, carry).Sections;
   ini.WriteString(root, st::SavedKey, "1");
   saveGeometries(ini, window, root, w);
-  return saveKept(ini, w, job, report, l);
+  const bool ok = saveKept(ini, w, job, report, l);
+  for (const auto& [section, lines] : unshown)
+    for (const std::string& line : lines) {
+      const std::size_t eq = line.find('=');
+      const std::string key = line.substr(0, eq);
+      if (!ini.ValueExists(section, key)) ini.WriteString(section, key, line.substr(eq + 1));
+    }
+  return ok;
 }
 
 bool saveKept(TIniFile& ini, const Walk& w, SaveJob& job, QList<Diagnostic>& report,
@@ -86,7 +147,7 @@ void commitSave(TIniFile& ini, SaveJob& job, const st::TDeadline& wait) {
 
 bool restoreWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
                    QList<Diagnostic>& report, const Looks& l, st::TRestoreAttempt* attempt,
-                   std::set<std::string>* missed) {
+                   std::set<std::string>* missed, bool defaults) {
   bool ok = true;
   if (window && window->isWindow()) ok = restoreWindowGeometry(window, ini, root, report);
   for (const auto& [widget, section] : w.windows)
@@ -108,8 +169,9 @@ bool restoreWindow(TIniFile& ini, QWidget* window, const std::string& root, cons
       const auto warn = [&](const QString& detail) {
         report.push_back({pathOf(k), classOf(k.object), NotKept::DuplicateKey, detail});
       };
-      const Apply apply =
-          k.kind->read(Reader{ini, k.section, w.itemKeyRole, warn, attempt}, k.object);
+      const auto skipKey = [&](const std::string& detail) { skip(NotKept::Unparsable, detail); };
+      const Apply apply = k.kind->read(
+          Reader{ini, k.section, w.itemKeyRole, warn, attempt, defaults, skipKey}, k.object);
       auto* widget = qobject_cast<QWidget*>(k.object);
       const Apply looks = widget && l.any() ? readLooks(ini, k.section, widget, l) : Apply();
       if (apply) apply();

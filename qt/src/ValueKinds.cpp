@@ -8,6 +8,7 @@
 #include <QMetaProperty>
 #include <QSlider>
 #include <QSpinBox>
+#include <algorithm>
 #include <unordered_map>
 
 #include "Kinds.h"
@@ -134,19 +135,78 @@ void watchUser(QObject* o, QObject* ctx, const std::function<void()>& f) {
 
 // --- combo boxes ---
 
+namespace {
+
+// The items the user adds to an editable combo box (a history): kept, in order, where its
+// insert policy adds them.
+bool keepsItems(const QComboBox* c) {
+  return c->isEditable() && c->insertPolicy() != QComboBox::NoInsert;
+}
+
+// Items becomes the combo box's list: the stored items in their order, then those the
+// application built that were not stored, at most maxCount; an item kept keeps its icon and data.
+void setItems(QComboBox* c, QStringList items) {
+  for (int i = 0; i < c->count(); ++i)
+    if (!items.contains(c->itemText(i))) items.push_back(c->itemText(i));
+  if (items.size() > c->maxCount()) items.resize(c->maxCount());
+  for (int at = 0; at < items.size(); ++at) {
+    if (at < c->count() && c->itemText(at) == items[at]) continue;
+    const int from = c->findText(items[at], Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (from > at) {
+      const QIcon icon = c->itemIcon(from);
+      const QVariant data = c->itemData(from);
+      c->removeItem(from);
+      c->insertItem(at, icon, items[at], data);
+    } else {
+      c->insertItem(at, items[at]);
+    }
+  }
+  while (c->count() > items.size()) c->removeItem(c->count() - 1);
+}
+
+}  // namespace
+
 void saveCombo(const Writer& w, QObject* o) {
   auto* c = static_cast<QComboBox*>(o);
   w.integer(st::ItemIndexKey, c->currentIndex());
-  if (c->isEditable()) w.text(st::TextKey, c->currentText());
+  if (!c->isEditable()) return;
+  w.text(st::TextKey, c->currentText());
+  if (!keepsItems(c)) return;
+  std::vector<std::string> items;
+  for (int i = 0; i < c->count(); ++i) items.push_back(toStd(c->itemText(i)));
+  st::WriteLines(w.ini, w.s, items, st::ExactFormat(), false);
 }
 
 Apply readCombo(const Reader& r, QObject* o) {
   auto* c = static_cast<QComboBox*>(o);
-  const int i = r.integerIn(st::ItemIndexKey, -1, c->count() - 1);
+  std::optional<QStringList> items;
+  int count = c->count();
+  if (keepsItems(c) && r.has(st::CountKey)) {
+    items = r.orSkip([&] {
+      st::TReadLines lines = st::ReadLines(r.ini, r.s, st::ExactFormat());
+      if (lines.DamagedCount) bad(st::CountKey, std::to_string(lines.Count), "out of range");
+      QStringList out;
+      for (const std::string& line : lines.Lines) out << fromStd(line);
+      return out;
+    });
+    if (items) {
+      QStringList merged = *items;
+      for (int i = 0; i < c->count(); ++i)
+        if (!merged.contains(c->itemText(i))) merged << c->itemText(i);
+      count = std::min<int>(static_cast<int>(merged.size()), c->maxCount());
+    }
+  }
+  // An editable combo box's text stands alone: an index past its items does not take it along.
+  std::optional<int> index;
+  if (c->isEditable())
+    index = r.orSkip([&] { return r.integerIn(st::ItemIndexKey, -1, count - 1); });
+  else
+    index = r.integerIn(st::ItemIndexKey, -1, count - 1);
   std::optional<QString> text;
   if (c->isEditable()) text = r.text(st::TextKey);
-  return [c, i, text] {
-    if (c->currentIndex() != i) c->setCurrentIndex(i);
+  return [c, items, index, text] {
+    if (items) setItems(c, *items);
+    if (index && c->currentIndex() != *index) c->setCurrentIndex(*index);
     if (text && c->currentText() != *text) c->setEditText(*text);
   };
 }

@@ -8,8 +8,11 @@
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdint>
@@ -58,6 +61,14 @@ const Kind* kindOf(QObject* o, const ClassFacts& f) {
   for (const Kind* k : f.kinds)
     if (!k->instance || k->instance(o)) return k;
   return nullptr;
+}
+
+// A read-only text shows the application's data, not the user's: not kept unless keep() names it.
+bool readOnlyText(const QWidget* w) {
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
+  if (auto* e = qobject_cast<const QTextEdit*>(w)) return e->isReadOnly();
+  if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->isReadOnly();
+  return false;
 }
 
 // A name the file can hold as one step of a path.
@@ -203,6 +214,7 @@ struct Walker {
                  // another keeper keeps, an action: kept, if at all, for itself alone)
     ByName,      // excluded by the list of names, with what it holds
     ByProperty,  // excluded by the dynamic property, with what it holds
+    ReadOnly,    // a read-only text: the application's data
     Through,     // not a widget, or one of Qt's parts: what it holds is walked under its parent
     Keyed,       // kept under the key keep() gave it
     Unnamed,     // no usable name: what it holds is walked under its parent
@@ -242,6 +254,7 @@ struct Walker {
         w->property(Keeper::ExcludeProperty).toBool())
       return {Rule::ByProperty, nullptr, false, false, nullptr, std::move(name)};
     const Kind* kind = kindOf(w, f);
+    if (kind && readOnlyText(w)) return {Rule::ReadOnly, nullptr, false, false, nullptr, std::move(name)};
     const Rule rule = name.isEmpty() || unusableName(name) ? Rule::Unnamed : Rule::Named;
     return {rule, kind, window, walkChildren(kind), nullptr, std::move(name)};
   }
@@ -264,6 +277,11 @@ struct Walker {
         report(step.name.isEmpty() ? where(prefix, w) : path(prefix, step.name), w,
                NotKept::Excluded,
                QStringLiteral("by the property ") + QLatin1String(Keeper::ExcludeProperty));
+        return;
+      case Rule::ReadOnly:
+        if (!step.name.isEmpty() && !unusableName(step.name))
+          report(path(prefix, step.name), w, NotKept::Excluded,
+                 QStringLiteral("read-only: it shows the application's data (keep() keeps it)"));
         return;
       case Rule::Keyed:
         visitKeyed(w, f, step);
@@ -398,6 +416,7 @@ Walk walkBelow(QWidget* root, const std::string& rootSection, QObject* top,
       case Walker::Rule::Skip:
       case Walker::Rule::ByName:
       case Walker::Rule::ByProperty:
+      case Walker::Rule::ReadOnly:
         return w;
       case Walker::Rule::Keyed:
         prefix = Walker::below(rootSection, *step.key);

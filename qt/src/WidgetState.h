@@ -104,13 +104,19 @@ struct SaveJob {
   bool ok = true;                   // every widget saved and the file committed
   bool committed = false;
   bool mayBeFree = false;  // no rich text, no record kept or written
+  // Sections of the file that no widget of the walk took, carried over unchanged.
+  std::vector<std::string> carried;
 };
 
+// True when the window was shown this session: only then is its geometry the user's.
+bool wasShown(const QWidget* window);
 // True when the walk keeps a rich text (a side file).
 bool hasRichTexts(const Walk& w);
-// Reads the window Window (kept under the root section Root) into Ini for Job, emptying Ini
-// first: the file is the keeper's, replaced whole, so nothing of a widget gone stays in it. Side
-// files of saves cut short go with this save, claims of saves under way elsewhere stay.
+// Reads the window Window (kept under the root section Root) into Ini for Job, replacing the
+// file whole: what no widget of the walk took this time (a tab not built, a window not made) is
+// carried over unchanged for a bounded time (st::TCarryOver), and listed in Job.carried; a
+// window not shown keeps its stored geometry. Side files of saves cut short go with this save,
+// claims of saves under way elsewhere stay.
 // RecordsFree: Ini is known to hold no side-file record. A widget that fails is reported and the
 // rest go on; false when one failed.
 bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
@@ -133,9 +139,11 @@ void commitSave(TIniFile& ini, SaveJob& job, const st::TDeadline& wait);
 // Root, and of the windows under it, and every kept widget. A value whose kind changed or that
 // does not read is skipped whole and reported; false when one was. Within a restore's Attempt, a
 // rich text whose side file the last attempt missed is noted in Missed.
+// With Defaults, Ini holds the window as the application built it (see Reader::defaults).
 bool restoreWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
                    QList<Diagnostic>& report, const Looks& l = {},
-                   st::TRestoreAttempt* attempt = nullptr, std::set<std::string>* missed = nullptr);
+                   st::TRestoreAttempt* attempt = nullptr, std::set<std::string>* missed = nullptr,
+                   bool defaults = false);
 // Calls Changed whenever a kept widget's value changes (the connections live as long as
 // Context and the widgets).
 void watchKept(const Walk& w, QObject* context, const std::function<void()>& changed);

@@ -4,9 +4,14 @@
 #include <signal.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTextCursor>
+#include <QTimer>
+#include <functional>
 
 #include "KeeperFixture.h"
 #include "NotesWindow.h"
@@ -193,6 +198,73 @@ TEST_F(KeeperTest, TheExamplesWindowsMadeInCodeAreKeptWithoutAWarning) {
   w.contacts()->show();
   EXPECT_EQ(w.contactSearch()->text(), "Ann");
   EXPECT_EQ(w.contacts()->geometry(), where);
+}
+
+// Three sessions, the middle one a real run of the example that opens neither the settings
+// dialog nor the contacts window: the third finds both as the first left them.
+TEST_F(KeeperTest, TheExampleKeepsWhatASessionDidNotOpen) {
+  const std::string config = Dir.Path().string();
+  auto options = Options();
+  options.directory = QString::fromStdString(config + "/Tenax Examples/notes");
+  const QRect where(60, 50, 300, 340);
+  // The settings dialog is modal: what a person would do in it, once it is up.
+  const auto inSettings = [](const std::function<void(QDialog&)>& act) {
+    QTimer::singleShot(0, [act] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(top); d && d->objectName() == "settings") act(*d);
+    });
+  };
+  {
+    NotesWindow w;
+    Tenax::Keeper keeper(&w, "notes", options);
+    w.setKeeper(&keeper);
+    w.show();
+    w.contacts()->show();
+    w.contacts()->setGeometry(where);
+    w.contactSearch()->setText("Ann");
+    inSettings([](QDialog& d) {
+      d.findChild<QLineEdit*>("signature")->setText("-- Ann");
+      d.accept();
+    });
+    w.editSettings();
+    w.close();
+  }
+  QProcess app;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("TMPDIR", qEnvironmentVariable("TENAX_CHILD_TMPDIR"));
+  app.setProcessEnvironment(env);
+  app.start(NOTES_EXE, {});
+  app.setReadChannel(QProcess::StandardError);
+  bool ready = false;
+  while (!ready) {
+    while (app.canReadLine() && !ready)
+      ready = app.readLine().startsWith("Notes keeps its state in");
+    if (!ready) {
+      ASSERT_TRUE(app.waitForReadyRead(120000)) << "the example ended or never spoke";
+    }
+  }
+  ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+  ASSERT_TRUE(app.waitForFinished(120000));
+  ASSERT_EQ(app.exitCode(), 0);
+
+  NotesWindow w;
+  Tenax::Keeper keeper(&w, "notes", options);
+  w.setKeeper(&keeper);
+  w.show();
+  w.contacts()->show();
+  EXPECT_EQ(w.contactSearch()->text(), "Ann");
+  EXPECT_EQ(w.contacts()->geometry(), where);
+  QString signature;
+  inSettings([&signature](QDialog& d) {
+    signature = d.findChild<QLineEdit*>("signature")->text();
+    d.reject();
+  });
+  w.editSettings();
+  EXPECT_EQ(signature, "-- Ann");
+  for (const auto& d : keeper.diagnostics())
+    EXPECT_EQ(d.severity, Tenax::Diagnostic::Severity::Info) << Lines({d}).join("").toStdString();
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ enum class NotKept {
   /// restore: two items of an item view with the same key under one parent; the first is taken
   DuplicateKey,
   Refused,  ///< a keep() call that keeps nothing: no widget, an unusable key, another window
+  /// save: stored state that no widget took this session (a tab not built, a window not made, a
+  /// widget renamed or removed); carried over unchanged, for a bounded time
+  NoWidget,
 };
 Q_ENUM_NS(NotKept)
 
@@ -53,7 +56,7 @@ struct Diagnostic {
   Severity severity = Severity::Info;
 };
 
-/// The severity of a reason: Info for what loses nothing (UnknownKind, Excluded), Error for
+/// The severity of a reason: Info for what loses nothing (UnknownKind, Excluded, NoWidget), Error for
 /// Failed, Warning for the rest.
 TENAX_QT_EXPORT Diagnostic::Severity severityOf(NotKept reason);
 
