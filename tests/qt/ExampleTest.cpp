@@ -204,6 +204,21 @@ TEST_F(KeeperTest, TheExamplesWindowsMadeInCodeAreKeptWithoutAWarning) {
 // dialog nor the contacts window: the third finds both as the first left them.
 TEST_F(KeeperTest, TheExampleKeepsWhatASessionDidNotOpen) {
   const std::string config = Dir.Path().string();
+  // The settings dialog's keeper uses the application's folder, as in the real application.
+  struct AsTheExample {
+    QByteArray home = qgetenv("XDG_CONFIG_HOME");
+    QString org = QCoreApplication::organizationName(), app = QCoreApplication::applicationName();
+    explicit AsTheExample(const std::string& config) {
+      qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
+      QCoreApplication::setOrganizationName("Tenax Examples");
+      QCoreApplication::setApplicationName("notes");
+    }
+    ~AsTheExample() {
+      qputenv("XDG_CONFIG_HOME", home);
+      QCoreApplication::setOrganizationName(org);
+      QCoreApplication::setApplicationName(app);
+    }
+  } asTheExample(config);
   auto options = Options();
   options.directory = QString::fromStdString(config + "/Tenax Examples/notes");
   const QRect where(60, 50, 300, 340);
