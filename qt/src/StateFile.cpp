@@ -28,8 +28,26 @@ bool hasRichTexts(const Walk& w) {
 }
 
 void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w) {
-  if (window->isWindow()) saveWindowGeometry(window, ini, root);
-  for (const auto& [widget, section] : w.windows) saveWindowGeometry(widget, ini, section);
+  saveGeometries(ini, window, root, w, placementsOf(ini, window, root, w));
+}
+
+std::map<std::string, Placements> placementsOf(TIniFile& ini, QWidget* window,
+                                               const std::string& root, const Walk& w) {
+  std::map<std::string, Placements> out;
+  if (window->isWindow()) out[root] = readPlacements(ini, root, {}, nullptr);
+  for (const auto& [widget, section] : w.windows)
+    out[section] = readPlacements(ini, section, {}, nullptr);
+  return out;
+}
+
+void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
+                    const std::map<std::string, Placements>& before) {
+  const auto save = [&](QWidget* widget, const std::string& section) {
+    const auto b = before.find(section);
+    saveWindowGeometry(widget, ini, section, b == before.end() ? Placements() : b->second);
+  };
+  if (window->isWindow()) save(window, root);
+  for (const auto& [widget, section] : w.windows) save(widget, section);
 }
 
 bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
@@ -43,9 +61,11 @@ bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const W
   // (claim files whose record never reached the file come from rich texts).
   if (rich || !recordsFree) job.protocol.SettleAbandoned(ini, rich);
   job.mayBeFree = !rich && job.protocol.NothingSettled();
+  // The placements of other arrangements go on past the emptying.
+  const auto placements = placementsOf(ini, window, root, w);
   job.protocol.Clear(ini);
   ini.WriteString(root, st::SavedKey, "1");
-  saveGeometries(ini, window, root, w);
+  saveGeometries(ini, window, root, w, placements);
   return saveKept(ini, w, job, report, l);
 }
 
