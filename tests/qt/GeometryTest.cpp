@@ -1,4 +1,5 @@
 // Window geometry: kept with the window state, and fitted to the screens present at restore.
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
@@ -319,37 +320,44 @@ TEST_F(ArrangementTest, ScreensOfOneNameOrNoNameAndAScreenGoneMeanwhileLeaveTheW
 }
 
 // Docks, tool bars and splitters keep one layout whatever the screens: the latest.
-TEST_F(ArrangementTest, DocksAndSplittersDoNotFollowTheArrangement) {
-  const Display docked = Screens({kLaptop, kMonitor}), laptop = Screens({kLaptop});
-  const auto save = [&](const Display& d, const QRect& g, QList<int> sizes) {
-    Use(d);
-    QMainWindow w;
-    auto* split = new QSplitter(&w);
+struct SplitWindow {
+  QMainWindow w;
+  QSplitter* split = new QSplitter;
+  QDockWidget* dock = new QDockWidget("Tools", &w);
+  SplitWindow() {
     split->setObjectName("split");
     split->addWidget(new QTextEdit);
     split->addWidget(new QTextEdit);
     w.setCentralWidget(split);
-    Tenax::Keeper k(&w, "geo", Options());
-    w.setGeometry(g);
-    w.show();
-    split->setSizes(sizes);
-    const QList<int> set = split->sizes();
+    dock->setObjectName("dock");
+    w.addDockWidget(Qt::LeftDockWidgetArea, dock);
+  }
+};
+
+TEST_F(ArrangementTest, DocksAndSplittersDoNotFollowTheArrangement) {
+  const Display docked = Screens({kLaptop, kMonitor}), laptop = Screens({kLaptop});
+  const auto save = [&](const Display& d, const QRect& g, QList<int> sizes, Qt::DockWidgetArea a) {
+    Use(d);
+    SplitWindow f;
+    Tenax::Keeper k(&f.w, "geo", Options());
+    f.w.setGeometry(g);
+    f.w.show();
+    f.w.addDockWidget(a, f.dock);
+    f.split->setSizes(sizes);
+    const QList<int> set = f.split->sizes();
     EXPECT_TRUE(k.save());
     return set;
   };
-  save(docked, {2200, 150, 800, 600}, {600, 200});
-  const QList<int> onLaptop = save(laptop, {100, 100, 800, 600}, {200, 600});
+  save(docked, {2200, 150, 800, 600}, {600, 200}, Qt::LeftDockWidgetArea);
+  const QList<int> onLaptop =
+      save(laptop, {100, 100, 800, 600}, {200, 600}, Qt::RightDockWidgetArea);
   Use(docked);
-  QMainWindow w;
-  auto* split = new QSplitter(&w);
-  split->setObjectName("split");
-  split->addWidget(new QTextEdit);
-  split->addWidget(new QTextEdit);
-  w.setCentralWidget(split);
-  Tenax::Keeper k(&w, "geo", Options());
-  w.show();
-  EXPECT_EQ(w.geometry(), QRect(2200, 150, 800, 600));
-  EXPECT_EQ(split->sizes(), onLaptop);
+  SplitWindow f;
+  Tenax::Keeper k(&f.w, "geo", Options());
+  f.w.show();
+  EXPECT_EQ(f.w.geometry(), QRect(2200, 150, 800, 600));
+  EXPECT_EQ(f.split->sizes(), onLaptop);
+  EXPECT_EQ(f.w.dockWidgetArea(f.dock), Qt::RightDockWidgetArea);
 }
 
 }  // namespace
