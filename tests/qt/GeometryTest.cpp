@@ -1,4 +1,5 @@
 // Window geometry: kept with the window state, and fitted to the screens present at restore.
+#include <QDialog>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -358,6 +359,37 @@ TEST_F(ArrangementTest, DocksAndSplittersDoNotFollowTheArrangement) {
   EXPECT_EQ(f.w.geometry(), QRect(2200, 150, 800, 600));
   EXPECT_EQ(f.split->sizes(), onLaptop);
   EXPECT_EQ(f.w.dockWidgetArea(f.dock), Qt::RightDockWidgetArea);
+}
+
+// A cancelled dialog writes its placement into the file as it is: a slot of a placement that is
+// no more is emptied, never read back as a stale one.
+TEST_F(ArrangementTest, ACancelledDialogLeavesNoStalePlacementBehind) {
+  const Display docked = Screens({kLaptop, kMonitor}), laptop = Screens({kLaptop}),
+                presenting = Screens({kLaptop, kProjector});
+  SaveAt(presenting, {100, -900, 400, 300});
+  SaveAt(docked, {2200, 150, 800, 600});
+  SaveAt(laptop, {100, 80, 700, 500});
+  {
+    // Latest: the laptop's; then the monitor's, a damaged one, the projector's.
+    TIniFile ini(File("geo.ini"));
+    const std::string projector = ini.ReadString("geo", "PLACEMENT2", "");
+    ini.WriteString("geo", "PLACEMENT2", "damaged");
+    ini.WriteString("geo", "PLACEMENT3", projector);
+    ini.UpdateFile();
+  }
+  {
+    Use(docked);
+    QDialog d;
+    Tenax::Keeper k(&d, "geo", Options());
+    d.show();
+    EXPECT_EQ(d.geometry(), QRect(2200, 150, 800, 600));
+    d.move(2300, 200);
+    d.reject();
+  }
+  EXPECT_EQ(Stored("PLACEMENT2").rfind("HDMI-1@0,-1080", 0), 0u) << Stored("PLACEMENT2");
+  EXPECT_EQ(Stored("PLACEMENT3"), "");
+  EXPECT_EQ(RestoreIn(presenting).normal, QRect(100, -900, 400, 300));
+  EXPECT_EQ(RestoreIn(docked).normal.topLeft(), QPoint(2302, 202));
 }
 
 }  // namespace
