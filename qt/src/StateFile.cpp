@@ -35,9 +35,28 @@ bool wasShown(const QWidget* window) {
 }
 
 void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w) {
-  if (window->isWindow() && wasShown(window)) saveWindowGeometry(window, ini, root);
+  saveGeometries(ini, window, root, w, placementsOf(ini, window, root, w));
+}
+
+std::map<std::string, Placements> placementsOf(TIniFile& ini, QWidget* window,
+                                               const std::string& root, const Walk& w) {
+  std::map<std::string, Placements> out;
+  if (window->isWindow()) out[root] = readPlacements(ini, root, {}, nullptr);
   for (const auto& [widget, section] : w.windows)
-    if (wasShown(widget)) saveWindowGeometry(widget, ini, section);
+    out[section] = readPlacements(ini, section, {}, nullptr);
+  return out;
+}
+
+void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
+                    const std::map<std::string, Placements>& before) {
+  // Only a window the user saw: one never shown keeps what is stored for it.
+  const auto save = [&](QWidget* widget, const std::string& section) {
+    if (!wasShown(widget)) return;
+    const auto b = before.find(section);
+    saveWindowGeometry(widget, ini, section, b == before.end() ? Placements() : b->second);
+  };
+  if (window->isWindow()) save(window, root);
+  for (const auto& [widget, section] : w.windows) save(widget, section);
 }
 
 namespace {
@@ -94,12 +113,14 @@ bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const W
   };
   if (window->isWindow()) keepStored(window, root);
   for (const auto& [widget, section] : w.windows) keepStored(widget, section);
+  // The placements of other arrangements go on past the emptying.
+  const auto placements = placementsOf(ini, window, root, w);
   st::TCarryOver carry;
   carry.Writes = [&written](std::string_view section) { return written.has(section); };
   carry.Today = st::TCarryOver::TodayNow();
   job.carried = job.protocol.Clear(ini, carry).Sections;
   ini.WriteString(root, st::SavedKey, "1");
-  saveGeometries(ini, window, root, w);
+  saveGeometries(ini, window, root, w, placements);
   const bool ok = saveKept(ini, w, job, report, l);
   for (const auto& [section, lines] : unshown)
     for (const std::string& line : lines) {

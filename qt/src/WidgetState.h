@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Placements.h"
 #include "ini/IniFiles.h"
 #include "state/SaveProtocol.h"
 #include "tenax/Keeper.h"
@@ -123,6 +124,12 @@ bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const W
                 SaveJob& job, QList<Diagnostic>& report, const Looks& l, bool recordsFree);
 // The geometries alone: of Window when it is a window, and of the windows under it.
 void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w);
+// The same over the placements the windows' sections held before the file was emptied.
+void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, const Walk& w,
+                    const std::map<std::string, Placements>& before);
+// What the sections of Window (when a window) and the windows under it hold.
+std::map<std::string, Placements> placementsOf(TIniFile& ini, QWidget* window,
+                                               const std::string& root, const Walk& w);
 // Writes every kept widget's section (KIND first) into sections the caller has emptied. A widget
 // that fails is reported and the rest go on; false when one failed.
 bool saveKept(TIniFile& ini, const Walk& w, SaveJob& job, QList<Diagnostic>& report,
@@ -148,14 +155,20 @@ bool restoreWindow(TIniFile& ini, QWidget* window, const std::string& root, cons
 // Context and the widgets).
 void watchKept(const Walk& w, QObject* context, const std::function<void()>& changed);
 
-// A top-level window's geometry in its section: GEOMETRY (the normal geometry: x,y,width,height),
-// WINDOWSTATE (Normal, Maximized or FullScreen), SCREEN (the screen's name) and FRAME (the frame
-// margins of a shown window: left,top,right,bottom).
+// A top-level window's placement in its section, per arrangement of screens (Placements.h):
+// the latest as GEOMETRY (the normal geometry: x,y,width,height), WINDOWSTATE (Normal, Maximized
+// or FullScreen), SCREEN (the screen's name), FRAME (the frame margins of a shown window:
+// left,top,right,bottom) and SCREENS (the arrangement), those of other arrangements as
+// PLACEMENT1..7. Where windows cannot be placed, the position stored stays.
 void saveWindowGeometry(QWidget* window, TIniFile& ini, const std::string& section);
-// Restores it, fitted to the screens present now: on the screen it overlaps most (the one of
-// its name, or the primary one, when it overlaps none), shrunk to that screen's available area
-// and moved wholly onto it, frame included. False, and the window untouched, when the stored values
-// do not read.
+// The same over the placements the section held before the file was emptied.
+void saveWindowGeometry(QWidget* window, TIniFile& ini, const std::string& section,
+                        const Placements& before);
+// Restores the placement of the arrangement present, else the latest; either fitted to the
+// screens present now: on the screen it overlaps most (the one of its name, or the primary one,
+// when it overlaps none), shrunk to that screen's available area and moved wholly onto it, frame
+// included. Where windows cannot be placed, the size and state alone. False when a stored value
+// does not read (reported, and skipped); the window is untouched when none reads.
 bool restoreWindowGeometry(QWidget* window, TIniFile& ini, const std::string& section,
                            QList<Diagnostic>& report);
 // The fitting alone: Rect on the screen areas given (available geometries).

@@ -7,11 +7,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
+#include <map>
 
 #include "KeeperFixture.h"
 #include "NotesWindow.h"
@@ -198,6 +202,79 @@ TEST_F(KeeperTest, TheExamplesWindowsMadeInCodeAreKeptWithoutAWarning) {
   w.contacts()->show();
   EXPECT_EQ(w.contactSearch()->text(), "Ann");
   EXPECT_EQ(w.contacts()->geometry(), where);
+}
+
+// Docked, undocked and docked again, in processes of this program on offscreen screens: the
+// example's main window and its contacts window each come back where they were in each
+// arrangement. The child places them at the first start and tells where they are at each start.
+TEST(NotesChild, Arrangement) {
+  const QString step = qEnvironmentVariable("TENAX_NOTES_STEP");
+  if (step.isEmpty()) GTEST_SKIP();
+  Tenax::KeeperOptions options;
+  options.directory = qEnvironmentVariable("TENAX_NOTES_DIR");
+  options.handleSignals = false;
+  NotesWindow w;
+  Tenax::Keeper keeper(&w, "notes", options);
+  w.setKeeper(&keeper);
+  w.show();
+  w.contacts()->show();
+  if (step == "place") {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    w.setGeometry(2200, 150, 720, 520);
+    w.contacts()->setGeometry(3100, 400, 300, 340);
+  }
+  for (QWidget* x : {static_cast<QWidget*>(&w), w.contacts()}) {
+    const QRect g = x->geometry();
+    std::printf("%s %d %d %d %d %s\n", x == &w ? "main" : "contacts", g.x(), g.y(), g.width(),
+                g.height(), qPrintable(x->screen()->name()));
+  }
+  std::fflush(stdout);
+  w.close();  // saves
+}
+
+TEST_F(KeeperTest, TheExampleKeepsItsWindowsPerArrangementOfScreens) {
+  const std::string two = File("two.json"), one = File("one.json");
+  WriteAll(two, R"({"screens": [{"name": "eDP-1", "x": 0, "y": 0, "width": 1920, "height": 1200},
+      {"name": "HDMI-1", "x": 1920, "y": 0, "width": 2560, "height": 1440}]})");
+  WriteAll(one,
+           R"({"screens": [{"name": "eDP-1", "x": 0, "y": 0, "width": 1920, "height": 1200}]})");
+  const auto start = [&](const char* step, const std::string& config) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TENAX_NOTES_STEP", step);
+    env.insert("TENAX_NOTES_DIR", QString::fromStdString(Dir.Path().string()));
+    env.insert("TMPDIR", qEnvironmentVariable("TENAX_CHILD_TMPDIR"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            {"--gtest_filter=NotesChild.Arrangement", "-platform",
+             QString::fromStdString("offscreen:configfile=" + config)});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    std::map<std::string, std::pair<QRect, QString>> seen;
+    for (const QByteArray& line : p.readAll().split('\n')) {
+      char which[16], screen[32];
+      int x, y, w, h;
+      if (std::sscanf(line.constData(), "%15s %d %d %d %d %31s", which, &x, &y, &w, &h, screen) ==
+          6)
+        seen[which] = {QRect(x, y, w, h), screen};
+    }
+    return seen;
+  };
+  auto placed = start("place", two);
+  ASSERT_EQ(placed["main"].second, "HDMI-1");
+  ASSERT_EQ(placed["contacts"].second, "HDMI-1");
+  auto undocked = start("check", one);
+  for (const char* which : {"main", "contacts"}) {
+    EXPECT_EQ(undocked[which].second, "eDP-1") << which;
+    EXPECT_TRUE(QRect(0, 0, 1920, 1200).contains(undocked[which].first)) << which;
+  }
+  auto docked = start("check", two);
+  for (const char* which : {"main", "contacts"}) {
+    EXPECT_EQ(docked[which], placed[which]) << which;
+    EXPECT_NE(docked[which], undocked[which]) << which;
+  }
 }
 
 // Three sessions, the middle one a real run of the example that opens neither the settings

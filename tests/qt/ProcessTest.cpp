@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "KeeperFixture.h"
 
@@ -118,6 +119,33 @@ TEST(Child, Screens) {
   std::fflush(stdout);
 }
 
+// Two windows across arrangements of screens: the main one where the user put it, a tool window
+// maximised. The first start places them; every start prints where they are and saves.
+TEST(Child, Arrangement) {
+  if (!IsChild("Arrangement")) GTEST_SKIP();
+  EditWindow f;
+  QWidget tool(&f.w, Qt::Window);
+  tool.setObjectName("tool");
+  Tenax::Keeper k(&f.w, "docking", ChildOptions());
+  if (qEnvironmentVariable("TENAX_QT_STEP") == "place") {
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    f.w.setGeometry(2200, 150, 1600, 1000);
+    tool.setGeometry(1700, 200, 600, 400);
+  }
+  f.w.show();
+  tool.show();
+  if (qEnvironmentVariable("TENAX_QT_STEP") == "place") tool.setWindowState(Qt::WindowMaximized);
+  for (QWidget* w : {&f.w, &tool}) {
+    const QRect g = w->isMaximized() ? w->normalGeometry() : w->geometry();
+    const QRect frame = w->frameGeometry();
+    std::printf("%s %d %d %d %d frame %d %d %d %d %s %g %d\n", w == &tool ? "tool" : "main", g.x(),
+                g.y(), g.width(), g.height(), frame.x(), frame.y(), frame.right(), frame.bottom(),
+                qPrintable(w->screen()->name()), w->devicePixelRatio(), w->isMaximized() ? 1 : 0);
+  }
+  std::fflush(stdout);
+  ASSERT_TRUE(k.save());
+}
+
 // A main window with a dock, as the child and the parent both build it.
 struct DockWindow {
   QMainWindow w;
@@ -214,6 +242,62 @@ TEST_F(KeeperTest, AWindowSavedOnAScreenThatIsGoneComesBackWhollyVisible) {
   EXPECT_GE(y, 0);
   EXPECT_LE(x + w, 1024);
   EXPECT_LE(y + h, 768);
+}
+
+// Docked, undocked, docked again: each arrangement of screens gets its own placements back,
+// the laptop's screen having twice the pixels of the monitor.
+TEST_F(KeeperTest, DockedUndockedAndDockedAgainEachGetTheirOwnPlacementsBack) {
+  const std::string two = File("two.json"), one = File("one.json");
+  WriteAll(two, R"({"screens": [
+      {"name": "eDP-1", "x": 0, "y": 0, "width": 1440, "height": 900, "dpr": 2.0},
+      {"name": "HDMI-1", "x": 1440, "y": 0, "width": 2560, "height": 1440, "dpr": 1.0}]})");
+  WriteAll(one, R"({"screens": [
+      {"name": "eDP-1", "x": 0, "y": 0, "width": 1440, "height": 900, "dpr": 2.0}]})");
+  struct Seen {
+    QRect normal, frame;
+    QString screen;
+    double dpr = 0;
+    int maximized = -1;
+  };
+  const auto start = [&](const char* step, const std::string& config) {
+    qputenv("TENAX_QT_STEP", step);
+    Child c("Arrangement", Dir.Path().string(),
+            {"-platform", QString::fromStdString("offscreen:configfile=" + config)});
+    int code;
+    EXPECT_TRUE(c.Finish(code));
+    qunsetenv("TENAX_QT_STEP");
+    EXPECT_EQ(code, 0);
+    std::map<std::string, Seen> seen;
+    for (const QByteArray& line : c.p.readAll().split('\n')) {
+      char which[8], screen[32];
+      int x, y, w, h, l, t, r, b, max;
+      double dpr;
+      if (std::sscanf(line.constData(), "%7s %d %d %d %d frame %d %d %d %d %31s %lf %d", which, &x,
+                      &y, &w, &h, &l, &t, &r, &b, screen, &dpr, &max) == 12)
+        seen[which] = {QRect(x, y, w, h), QRect(QPoint(l, t), QPoint(r, b)), screen, dpr, max};
+    }
+    return seen;
+  };
+  start("place", two);
+  {
+    SCOPED_TRACE("undocked");
+    auto seen = start("check", one);
+    const QRect laptop(0, 0, 1440, 900);
+    EXPECT_TRUE(laptop.contains(seen["main"].frame)) << "fitted, frame and all";
+    EXPECT_EQ(seen["main"].screen, "eDP-1");
+    EXPECT_EQ(seen["main"].dpr, 2.0);
+    EXPECT_EQ(seen["tool"].maximized, 1);
+    EXPECT_EQ(seen["tool"].screen, "eDP-1");
+    EXPECT_EQ(seen["tool"].normal.size(), QSize(600, 400)) << "in device-independent pixels";
+  }
+  SCOPED_TRACE("docked again");
+  auto seen = start("check", two);
+  EXPECT_EQ(seen["main"].normal, QRect(2200, 150, 1600, 1000));
+  EXPECT_EQ(seen["main"].screen, "HDMI-1");
+  EXPECT_EQ(seen["main"].dpr, 1.0);
+  EXPECT_EQ(seen["tool"].maximized, 1);
+  EXPECT_EQ(seen["tool"].screen, "HDMI-1");
+  EXPECT_EQ(seen["tool"].normal, QRect(1700, 200, 600, 400));
 }
 
 TEST_F(KeeperTest, AFloatingDockComesBackFloatingAndVisibleAfterACloseOrATerminationSignal) {
