@@ -1,5 +1,7 @@
 #include "CommitWaits.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <optional>
 
 #include "Strings.h"
@@ -13,7 +15,12 @@ std::optional<st::TDeadline> exitBy;
 }  // namespace
 
 void beginExit() {
-  if (!exitBy) exitBy = st::TDeadline(st::TDeadline::TClock::now() + ExitWait);
+  if (exitBy) return;
+  exitBy = st::TDeadline(st::TDeadline::TClock::now() + ExitWait);
+  // The event loop turning again means the application did not quit after all (a window
+  // refused to close): waits are a call's again.
+  if (QCoreApplication::instance())
+    QTimer::singleShot(0, QCoreApplication::instance(), &exitRefused);
 }
 
 void exitRefused() {

@@ -22,9 +22,10 @@ namespace st = Tenax::state;
 inline constexpr std::chrono::milliseconds ExitWait{3000};
 
 // The application begins to quit (its quit event, aboutToQuit, a signal): every wait from now
-// on ends by one deadline, ExitWait after the first call.
+// on ends by one deadline, ExitWait after the first call, until the event loop turns again.
 void beginExit();
-// The quit was refused (a window would not close): waits are a call's again.
+// The event loop turned again: the quit was refused (a window would not close), and waits are
+// a call's again.
 void exitRefused();
 bool exiting();
 // The deadline of a wait: the call's, or at exit the exit's (one for every keeper, so that

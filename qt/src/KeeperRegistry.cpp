@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 #include <algorithm>
 
 #include "Keeper_p.h"
@@ -43,9 +42,8 @@ bool KeeperRegistry::eventFilter(QObject* o, QEvent* e) {
     case QEvent::Quit:
       // Before Qt closes the windows: what is saved is what the user saw.
       if (o == qApp) {
-        // Every keeper's waits end by one deadline; a quit refused makes them a call's again.
+        // Every keeper's waits end by one deadline.
         beginExit();
-        QTimer::singleShot(0, qApp, &exitRefused);
         for (KeeperPrivate* k : std::vector<KeeperPrivate*>(m_keepers))
           if (has(k) && k->options.autoSave) k->save(SaveWhy::Quit);
       }

@@ -147,6 +147,10 @@ struct Case {
   bool diagnosed;      // an Error diagnostic says the disk did not answer
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.action;
+}
+
 class SlowDiskTest : public KeeperTest, public ::testing::WithParamInterface<Case> {
  protected:
   // The last whole save, made on a disk that answers.
