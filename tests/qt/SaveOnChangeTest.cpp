@@ -98,6 +98,31 @@ TEST_F(SaveOnChangeTest, APendingSaveIsCommittedWhenTheKeeperOrTheWindowGoes) {
   }
 }
 
+// A change queued behind a commit under way (saved once that commit ends) is not dropped when
+// the keeper goes first: it is committed after the one under way.
+TEST_F(SaveOnChangeTest, AChangeQueuedBehindACommitIsCommittedWhenTheKeeperGoes) {
+  {
+    Form f;
+    auto* k = new Tenax::Keeper(&f.w, "form", Delayed(0));
+    // Commits in the folder wait while it is held: the first change's commit is under way.
+    std::optional<TIniReadLock> held(std::in_place, k->stateFile().toStdString(), 2000);
+    f.notes->setPlainText("rich");
+    f.edit->setText("first");
+    ASSERT_TRUE(RunUntil([&] {
+      for (const auto& e : std::filesystem::directory_iterator(Dir.Path()))
+        if (e.path().extension() == ".rtf") return true;
+      return false;
+    }));
+    f.edit->setText("queued");
+    QApplication::processEvents();  // its save on change finds the commit under way
+    held.reset();
+    delete k;
+  }
+  Form f;
+  Tenax::Keeper k(&f.w, "form", Options());
+  EXPECT_EQ(f.edit->text(), "queued");
+}
+
 // A main window going with a save pending is a plain QWidget by then: its own state (its docks)
 // would be missing from that save, so the last whole save stays instead.
 TEST_F(SaveOnChangeTest, AMainWindowGoingKeepsItsLastWholeSave) {
