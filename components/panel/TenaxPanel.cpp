@@ -410,6 +410,8 @@ void TTenaxPanel::SaveMaster() {
           FMasterFileName, errors, [this](const Exception&) { return FMasterFileName; }, true))
     return;
   std::unique_ptr<TIniFile> ini = std::move(FIniFile);
+  // Made as private as the state file it lists users for.
+  ini->SetModeLike(FINIFileName);
   const std::string p = (Parent() ? Parent()->Name() : std::string()) + "\\" + Name();
   Tenax::state::WriteMaster(
       *ini, p, {FINIFileName, FUserIndex, FUserINIFileNames.ToVector(), FUserNames.ToVector()});

@@ -127,11 +127,13 @@ std::string ClaimText(const std::string& mark, const std::string& stateFile) {
 // The file is born with its text where the system allows (made unnamed in the folder, written,
 // then linked under the name): a process killed at any moment leaves no empty file of a side
 // file's name, which no later save could tell from a claim being made.
-int CreateWithText(const std::string& Path, const std::string& Text) {
+// Mode: the permission bits to give it, or -1 for the umask's.
+int CreateWithText(const std::string& Path, const std::string& Text, int Mode) {
   const std::string folder(DirectoryPart(Path));
   const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
-    const bool written = write(fd, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
+    const bool written = (Mode < 0 || fchmod(fd, static_cast<mode_t>(Mode)) == 0) &&
+                         write(fd, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     const int linked =
         written ? linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Path.c_str(), AT_SYMLINK_FOLLOW) : -1;
@@ -141,10 +143,20 @@ int CreateWithText(const std::string& Path, const std::string& Text) {
     if (linked == 0 || error == EEXIST || !written) return error;
     if (error != ENOENT && error != EPERM && error != EOPNOTSUPP && error != EXDEV) return error;
   }
-  FILE* claim = fopen(Path.c_str(), "wx");
-  if (!claim) return errno;
-  const bool ok = fputs(Text.c_str(), claim) >= 0;
-  return fclose(claim) == 0 && ok ? 0 : EIO;
+  // Exclusive: a name taken, a symbolic link included, is never opened.
+  const int made = open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (made < 0) return errno;
+  const bool ok = (Mode < 0 || fchmod(made, static_cast<mode_t>(Mode)) == 0) &&
+                  write(made, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
+  return close(made) == 0 && ok ? 0 : EIO;
+}
+
+// The permission bits of the state file Path, which its side files take: a user who made it
+// private keeps what they typed private. -1 (the umask's) when there is none yet.
+int ModeOfStateFile(const std::string& Path) {
+  struct stat st;
+  if (stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int>(st.st_mode & 0666);
 }
 
 }  // namespace
@@ -268,8 +280,9 @@ std::string ClaimSideFile(TIniFile& Ini, const std::string& IniFileName, const s
     if (candidate == Previous || Ini.ReadBool(reservation, SavedKey, false)) continue;
     const std::string path = SideFilePath(candidate);
     // Created exclusively: a name another process or state file holds is never taken.
+    const std::string state = ExpandIniFileName(Ini.FileName());
     if (const int error =
-            CreateWithText(path, ClaimText(OwnMark(), ExpandIniFileName(Ini.FileName())))) {
+            CreateWithText(path, ClaimText(OwnMark(), state), ModeOfStateFile(state))) {
       if (error == EEXIST) continue;
       throw EFCreateError(candidate, error);
     }
@@ -388,7 +401,8 @@ TAbandoned FindAbandonedSideFiles(TIniFile& Ini, const std::string& IniFileName,
     const std::string name = entry.path().filename().string();
     const std::string file = prefix + name;
     if (!IsSideFileName(file, IniFileName) || named.count(file) || Ini.SectionExists(head + file) ||
-        !entry.is_regular_file(ec) || entry.file_size(ec) > 4096)
+        entry.symlink_status(ec).type() != std::filesystem::file_type::regular ||
+        entry.file_size(ec) > 4096)
       continue;
     std::ifstream in(entry.path());
     std::string word[3], pid, rest;

@@ -204,6 +204,7 @@ struct TIniFile::TState {
   std::function<void()> OnReplaced;
   std::function<void(TIniFile&)> OnMerge;
   bool Merged = false;  // the last commit merged another process's changes
+  std::string ModeLike;  // a new file takes this file's permission bits
 };
 
 TIniFile::TIniFile(const std::string& FileName)
@@ -381,6 +382,19 @@ void TIniFile::Discard() {
   F->Discarded = true;
 }
 
+std::unique_ptr<TIniFile> TIniFile::Copy() {
+  Load();
+  auto copy = std::make_unique<TIniFile>(FFileName);
+  copy->F->Path = F->Path;
+  copy->F->Loaded = copy->F->Discarded = true;
+  copy->F->Doc.Parse(F->Doc.Serialize());
+  return copy;
+}
+
+void TIniFile::SetModeLike(const std::string& Like) {
+  F->ModeLike = Like.empty() ? Like : ExpandIniFileName(Like);
+}
+
 void TIniFile::ReadSections(TStrings& Strings) {
   Load();
   Strings.BeginUpdate();
@@ -507,7 +521,7 @@ void TIniFile::Commit() {
     if (damaged && fresh.Exists)
       if (int e = tenax::ini::KeepAside(target)) RaiseWriteError(e);
     tenax::ini::FileId written;
-    if (int e = tenax::ini::ReplaceFile(target, out, lock, F->OnReplaced, &written))
+    if (int e = tenax::ini::ReplaceFile(target, out, lock, F->OnReplaced, &written, F->ModeLike))
       RaiseWriteError(e);
     F->OnReplaced = nullptr;
     F->DiskExists = true;

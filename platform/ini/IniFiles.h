@@ -166,6 +166,14 @@ class TENAX_PLATFORM_EXPORT TIniFile : public TObject {
   /// Gives up the pending changes of an operation that did not complete: from now on nothing
   /// is committed, by UpdateFile or by the destructor, and the file keeps what it holds.
   void Discard();
+  /// A copy of what this accessor holds now, changes not yet committed included, that reads as
+  /// this one does and never touches the file (writes to it are kept in memory, never committed):
+  /// for a reader on another thread while this accessor is being committed.
+  std::unique_ptr<TIniFile> Copy();
+  /// A file this accessor creates (there is none yet) takes the permission bits of the file
+  /// Like, when that exists, instead of the umask's: a file that belongs with a private one is as
+  /// private. A file replaced keeps its own mode either way. "" (the default): the umask's.
+  void SetModeLike(const std::string& Like);
 
  private:
   struct TENAX_PLATFORM_NO_EXPORT TState;

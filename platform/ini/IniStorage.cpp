@@ -220,8 +220,19 @@ int FolderLock::Acquire(const std::string& dir, int waitMs, bool shared) {
   }
 }
 
+int ModeOf(const std::string& like) {
+  struct stat st;
+  if (like.empty() || stat(like.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int>(st.st_mode & 0666);
+}
+
+int OpenNoFollow(const std::string& path) {
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+}
+
 int ReplaceFile(const std::string& target, const std::string& bytes, const FolderLock& lock,
-                const std::function<void()>& afterRename, FileId* written) {
+                const std::function<void()>& afterRename, FileId* written,
+                const std::string& modeLike) {
   const std::string dir = DirName(target);
   struct stat old;
   const bool hadOld = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -250,6 +261,9 @@ int ReplaceFile(const std::string& target, const std::string& bytes, const Folde
     unlink(tmp.c_str());
     return e;
   };
+  if (const int like = hadOld ? -1 : ModeOf(modeLike); like >= 0) {
+    if (fchmod(fd, static_cast<mode_t>(like)) != 0) return fail(errno);
+  }
   if (hadOld) {
     if (fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
     if ((old.st_uid != geteuid() || old.st_gid != getegid()) &&

@@ -67,9 +67,19 @@ class FolderLock {
 // given the old file's permissions and owner, renamed over the target, and the folder flushed.
 // On failure the target is untouched and the temporary file removed.
 // AfterRename, when given, runs right after the rename, before the folder is flushed. Written,
-// when given, receives the identity of the new file.
+// when given, receives the identity of the new file. A new target (none was there) takes the
+// permission bits of ModeLike when that file exists, else the umask's.
 int ReplaceFile(const std::string& target, const std::string& bytes, const FolderLock& lock,
-                const std::function<void()>& afterRename = {}, FileId* written = nullptr);
+                const std::function<void()>& afterRename = {}, FileId* written = nullptr,
+                const std::string& modeLike = {});
+
+// The permission bits (no execute, set-id nor sticky bits) a file made to go with Like takes:
+// Like's when it exists, else -1 (the umask's).
+int ModeOf(const std::string& like);
+
+// Opens a side file for reading without following a symbolic link at its name (ELOOP then):
+// the descriptor, or -1 with errno set.
+int OpenNoFollow(const std::string& path);
 
 // Keeps the file Target as it is now under Target + ".damaged" (replacing an older one), before
 // a commit replaces it: a hard link to the very file where the file system allows one, a copy

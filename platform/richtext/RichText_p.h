@@ -39,10 +39,13 @@ TENAX_PLATFORM_EXPORT bool LooksLikeRtf(std::string_view Bytes);
 // A side file holds state as a state file does and is replaced as atomically: written to a
 // temporary file in its folder, named after the process, and renamed over it, so a process
 // killed while saving leaves the old contents or the new, never a part. It takes no folder lock:
-// a folder that another process holds does not hold up a save. Raises EFCreateError.
+// a folder that another process holds does not hold up a save. A new file keeps the mode of the
+// file it replaces (the claim, made as private as its state file). Raises EFCreateError; a
+// symbolic link at the name is refused (Exception) and nothing is written through it.
 TENAX_PLATFORM_EXPORT void WriteSideFile(const std::string& FileName, const std::string& Bytes);
 // The bytes of a side file; a file larger than MaxRtfBytes is refused (Exception) before it is
-// read into memory, and anything but a readable regular file raises EFOpenError.
+// read into memory, a symbolic link at the name is refused (Exception) and never followed, and
+// anything else but a readable regular file raises EFOpenError.
 TENAX_PLATFORM_EXPORT std::string ReadSideFile(const std::string& FileName);
 
 }  // namespace richtext

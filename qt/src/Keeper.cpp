@@ -3,12 +3,13 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <algorithm>
 
 #include "KeeperRegistry.h"
-#include "Kinds.h"
 #include "Keeper_p.h"
+#include "Kinds.h"
 #include "Logging.h"
 #include "SignalBridge.h"
 #include "Strings.h"
@@ -23,6 +24,10 @@ using detail::lcKeeper;
 using detail::toStd;
 
 namespace {
+
+// Under steady editing a save on change runs at the latest this many delays after the first
+// change it saves: a killed process loses at most that much.
+constexpr int MaxChangeDelays = 3;
 
 std::string withSlash(QString dir) {
   if (!dir.endsWith(u'/')) dir += u'/';
@@ -180,6 +185,7 @@ st::TDeadline KeeperPrivate::deadline() const {
 
 bool KeeperPrivate::save(SaveWhy why) {
   changeTimer.stop();
+  changeDue.reset();
   if (!window) return false;
   const bool later = why == SaveWhy::Change;
   if (later && inFlight) {
@@ -187,13 +193,7 @@ bool KeeperPrivate::save(SaveWhy why) {
     again = true;
     return true;
   }
-  if (!later) {
-    // What is waited for waits for every commit before it, and reads the window after them.
-    again = false;
-    const QPointer<Keeper> alive(q);
-    collect();
-    if (!alive || !window) return false;
-  }
+  // Saved already (before the commit under way is waited for: a save skipped waits for nothing).
   switch (why) {
     case SaveWhy::Close:
       if (savedForQuit) return true;  // Qt closes the windows after the quit saved them
@@ -209,11 +209,50 @@ bool KeeperPrivate::save(SaveWhy why) {
     default:
       break;
   }
+  // One bound for the whole call: the commit under way, then this save's own.
+  struct CallBound {
+    QPointer<KeeperPrivate> k;
+    bool own;
+    explicit CallBound(KeeperPrivate* p, bool later) : k(p), own(!later && !p->callDeadline) {
+      if (own) k->callDeadline = st::TDeadline();
+    }
+    ~CallBound() {
+      if (own && k) k->callDeadline.reset();
+    }
+  } bound(this, later);
+  // Nothing changed since the commit under way read the window: that commit is this save.
+  bool unchanged = false;
+  if (!later && inFlight) {
+    // What is waited for waits for every commit before it, and reads the window after them.
+    unchanged = !readStale && !again && watching && !looksKept().any();
+    again = false;
+    const QPointer<Keeper> alive(q);
+    const bool ended = collect(detail::waitUntil(deadline()));
+    if (ended && !lastCommitOk) unchanged = false;  // that commit failed: this one tries again
+    if (!ended) {
+      // The disk does not answer: nothing more is handed over, and what changed is saved once
+      // the commit under way ends, if the application is still there.
+      again = !unchanged;
+      notAnswered();
+      // As far as the close or the quit goes, this was its save.
+      if (why == SaveWhy::Close) savedAtClose = true;
+      if (why == SaveWhy::Quit || why == SaveWhy::Signal) {
+        savedForQuit = true;
+        QTimer::singleShot(0, this, [this] { savedForQuit = false; });
+      }
+      tell(false);
+      return false;
+    }
+    if (!alive || !window) return false;
+  }
+  if (!later) again = false;
   bool ok;
   // A dialog keeps its values when accepted; its geometry however it ends.
   if (dialog() && options.dialogValues == KeeperOptions::DialogValues::OnAccept &&
       why != SaveWhy::Explicit && why != SaveWhy::DialogAccepted)
     ok = saveGeometryOnly();
+  else if (unchanged)
+    ok = lastCommitOk;
   else if (saveWhole(later))
     return true;  // committed on the commit thread, and told then (committed())
   else
@@ -234,20 +273,34 @@ void KeeperPrivate::tell(bool ok) {
   if (alive) Q_EMIT alive->saved(ok);
 }
 
-void KeeperPrivate::collect() {
-  commits.wait();
-  if (!inFlight) return;
-  const std::unique_ptr<detail::SaveJob> job = std::move(inFlight);
+bool KeeperPrivate::collect(const st::TDeadline& until) {
+  if (!inFlight) return true;
+  if (!commits.wait(until.Until())) return false;
+  const std::shared_ptr<detail::SaveJob> job = std::move(inFlight);
+  inFlightCopy.reset();
   finish(*job);
   tell(job->ok);
+  return true;
 }
 
 void KeeperPrivate::committed() {
+  // Told late: a commit handed over since is under way, and tells of itself when it ends.
+  if (inFlight && !commits.idle()) return;
   const QPointer<Keeper> alive(q);
-  collect();
+  collect(st::TDeadline());
   if (!alive || !again) return;
   again = false;
   save(SaveWhy::Change);
+}
+
+void KeeperPrivate::notAnswered() {
+  const QString why = detail::diskDidNotAnswer(stateFile());
+  lastSkipped.push_back(
+      {QString(), QString::fromLatin1(window ? window->metaObject()->className() : "QWidget"),
+       NotKept::Failed, why});
+  lastCommitOk = false;
+  // A warning each time: a developer sees every call that gave up.
+  qCWarning(lcKeeper).noquote() << fromStd(name) << why;
 }
 
 void KeeperPrivate::finish(const detail::SaveJob& job) {
@@ -294,9 +347,11 @@ bool KeeperPrivate::saveWhole(bool later) {
     carried = job->carried;
     logCarried();
     qCDebug(lcKeeper).noquote() << fromStd(name) << "saving" << w.kept.size() << "widgets and"
-                                << w.windows.size() << "windows into"
-                                << fromStd(ini.FileName()) << "carrying over" << carried.size()
-                                << "sections no widget took";
+                                << w.windows.size() << "windows into" << fromStd(ini.FileName())
+                                << "carrying over" << carried.size() << "sections no widget took";
+    readStale = false;
+    rootKept = std::any_of(w.kept.begin(), w.kept.end(),
+                           [&](const detail::Kept& k) { return k.object == window; });
   } catch (const Exception& e) {
     if (savedIni) savedIni->Discard();
     savedIni.reset();  // half read or given up: the next save starts from the file
@@ -308,56 +363,80 @@ bool KeeperPrivate::saveWhole(bool later) {
   }
   log(w.notKept);
   log(lastSkipped);
-  if (!later) {
-    detail::commitSave(*savedIni, *job, deadline());
-    finish(*job);
-    return false;
-  }
+  return handOver(std::move(job), savedIni, later, &detail::commitSave);
+}
+
+bool KeeperPrivate::handOver(std::shared_ptr<detail::SaveJob> job, std::shared_ptr<TIniFile> ini,
+                             bool later, CommitFn commit) {
+  // Every commit runs on the commit thread, which holds what it uses: the GUI thread waits for
+  // it no longer than the call's bound, whatever the disk does.
   inFlight = std::move(job);
+  inFlightCopy = later ? std::make_shared<detail::SaveCopy>() : nullptr;
+  const st::TDeadline wait = deadline();
   commits.start(
-      [job = inFlight.get(), ini = savedIni.get()] {
-        // Its own budget for waiting on other processes, from when it begins.
-        detail::commitSave(*ini, *job, st::TDeadline());
+      [job = inFlight, ini = std::move(ini), copy = inFlightCopy, wait, later, commit] {
+        if (copy) copy->make(*ini);
+        // A save on change has its own budget for waiting on other processes, from when it
+        // begins; any other the call's.
+        commit(*ini, *job, later ? st::TDeadline() : wait);
       },
       [this] {
         QMetaObject::invokeMethod(
             this, [this] { committed(); }, Qt::QueuedConnection);
       });
-  return true;
+  if (later) return true;
+  if (!commits.wait(detail::waitUntil(wait).Until())) {
+    notAnswered();  // under way still: told by committed() if it ever ends
+    return false;
+  }
+  const std::shared_ptr<detail::SaveJob> done = std::move(inFlight);
+  finish(*done);
+  return false;
 }
 
 bool KeeperPrivate::saveGeometryOnly() {
   dropFailures();
   const detail::Walk w = walkNow();
   savedIni.reset();  // written here through another accessor
+  const auto ini = std::make_shared<TIniFile>(stateFile());
   try {
-    TIniFile ini(stateFile());
     try {
-      ini.Open();
+      ini->Open();
     } catch (const EIniFileDamaged& e) {
       throw Exception(e.Message());  // replaced only by a whole save
     }
-    ini.WriteString(name, st::SavedKey, "1");
-    detail::saveGeometries(ini, window, name, w);
-    try {
-      ini.SetLockWait(deadline().LeftMs());
-      ini.UpdateFile();
-    } catch (...) {
-      ini.Discard();
-      throw;
-    }
+    ini->WriteString(name, st::SavedKey, "1");
+    detail::saveGeometries(*ini, window, name, w);
   } catch (const Exception& e) {
+    ini->Discard();
     failed(e);
     log(lastSkipped);
     return false;
   }
-  return true;
+  auto job = std::make_shared<detail::SaveJob>(ini->FileName(), name);
+  job->className = QString::fromLatin1(window->metaObject()->className());
+  handOver(job, ini, false, [](TIniFile& ini, detail::SaveJob& job, const st::TDeadline& wait) {
+    try {
+      ini.SetLockWait(wait.LeftMs());
+      ini.UpdateFile();
+      job.committed = true;
+    } catch (const Exception& e) {
+      ini.Discard();
+      job.ok = false;
+      job.report.push_back({QString(), job.className, NotKept::Failed, fromStd(e.Detail())});
+    }
+  });
+  return lastCommitOk;
 }
 
 // --- restoring ---
 
 void KeeperPrivate::readSaved(const std::function<void(TIniFile&)>& read) {
-  commits.wait();  // the file as the last save left it
+  // Never a wait for the commit under way: the file as the last commit left it, then what a save
+  // on change under way commits, as it was handed over (widgets it read win; widgets added since
+  // are in the file only).
+  const std::shared_ptr<detail::SaveCopy> copy =
+      inFlight && inFlightCopy && !commits.idle() ? inFlightCopy : nullptr;
   try {
     TIniFile ini(stateFile());
     ini.Open();
@@ -366,15 +445,30 @@ void KeeperPrivate::readSaved(const std::function<void(TIniFile&)>& read) {
   } catch (const Exception& e) {
     failed(e);
   }
+  if (!copy) return;
+  if (TIniFile* ini = copy->get(st::TDeadline().Until())) try {
+      if (ini->ReadBool(name, st::SavedKey, false)) read(*ini);
+    } catch (const Exception& e) {
+      failed(e);
+    }
 }
 
 bool KeeperPrivate::restore(bool atStart, bool valuesOnly) {
   if (!window) return false;
   // The application acts on the window (a user switch, a restore): its set-up is over.
   if (!atStart) setUpDone();
-  commits.wait();  // the file as the last save left it
+  // The file as the last save left it.
+  if (!collect(detail::waitUntil(deadline()))) {
+    notAnswered();
+    log(lastSkipped);
+    Q_EMIT q->restored(false);
+    return false;
+  }
+  readStale = true;
   detail::Walk w = walkNow();
   if (valuesOnly) w.windows.clear();
+  rootKept = std::any_of(w.kept.begin(), w.kept.end(),
+                         [&](const detail::Kept& k) { return k.object == window; });
   restoring = true;
   bool ok = true;
   const std::string file = stateFile();
@@ -413,12 +507,11 @@ bool KeeperPrivate::restore(bool atStart, bool valuesOnly) {
   log(w.notKept);
   log(lastSkipped);
   const QString user = users->current();
-  qCInfo(lcKeeper).noquote() << fromStd(name)
-                             << (fromFile ? "restored from" : "found no state in")
+  qCInfo(lcKeeper).noquote() << fromStd(name) << (fromFile ? "restored from" : "found no state in")
                              << fromStd(ExpandIniFileName(file))
                              << (user.isEmpty() ? QStringLiteral("(no user)")
                                                 : QStringLiteral("for user \"%1\"").arg(user))
-                             << (fromFile   ? QString()
+                             << (fromFile  ? QString()
                                  : atStart ? QStringLiteral(": the window as built")
                                            : QStringLiteral(": back to the window as built"))
                              << (ok ? QString() : QStringLiteral("with values skipped"));
@@ -459,6 +552,7 @@ void KeeperPrivate::restoreLate(QObject* top) {
     w.kept.push_back(std::move(k));
   }
   restoring = true;
+  readStale = true;
   readSaved([&](TIniFile& ini) {
     detail::restoreWindow(ini, nullptr, name, w, lastSkipped, looksKept());
   });
@@ -621,8 +715,16 @@ bool KeeperPrivate::firstShow() {
 }
 
 void KeeperPrivate::changed() {
+  readStale = true;
   if (restoring || options.saveOnChangeDelayMs < 0) return;
-  changeTimer.start(options.saveOnChangeDelayMs);
+  // Each change puts the save off by the delay, but never past MaxChangeDelays delays from the
+  // first change not yet saved.
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  const milliseconds delay(options.saveOnChangeDelayMs);
+  if (!changeDue) changeDue = now + delay * MaxChangeDelays;
+  const auto left = duration_cast<milliseconds>(*changeDue - now);
+  changeTimer.start(std::max(milliseconds(0), std::min(delay, left)));
 }
 
 void KeeperPrivate::watch() {
@@ -631,8 +733,47 @@ void KeeperPrivate::watch() {
   detail::watchKept(walkNow(), this, [this] { changed(); });
 }
 
+void KeeperPrivate::commitPending() {
+  const bool pending = changeTimer.isActive() || again;
+  changeTimer.stop();
+  again = false;
+  if (!pending || !window || !options.autoSave) return;
+  // Nobody is told: the keeper or its window is going, and with it maybe what a handler uses.
+  const std::function<void(bool)> handler = std::exchange(savedHandler, nullptr);
+  const QSignalBlocker quiet(q);
+  save(SaveWhy::Explicit);
+  savedHandler = handler;
+}
+
+void KeeperPrivate::windowGoes() {
+  if (!window || !(changeTimer.isActive() || again)) return;
+  // Under ~QWidget the window is a plain QWidget already: when its own state (a main window's
+  // docks) would go missing from the save, or it was a dialog (whose values are saved as it
+  // finishes), the last save is kept instead.
+  if (dialogWindow) {
+    changeTimer.stop();
+    again = false;
+    return;
+  }
+  if (rootKept) {
+    const detail::Walk w = walkNow();
+    if (std::none_of(w.kept.begin(), w.kept.end(),
+                     [&](const detail::Kept& k) { return k.object == window; })) {
+      changeTimer.stop();
+      again = false;
+      return;
+    }
+  }
+  commitPending();
+}
+
 void KeeperPrivate::leave() {
-  commits.wait();
+  // One bound for all of it: the pending save, then the commit under way, waited for at most
+  // until then (at exit, the exit's) and left to end alone after: the thread holds what it uses.
+  if (!callDeadline) callDeadline = st::TDeadline();
+  commitPending();
+  commits.setLeaveBy(detail::waitUntil(deadline()).Until());
+  if (!commits.wait(commits.leaveBy())) notAnswered();
   again = false;
   if (signalsOn) detail::SignalBridge::get().remove(this);
   detail::KeeperRegistry::get().remove(this);
@@ -658,6 +799,7 @@ Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& option
     detail::takeOver(d->name, d->dir, probe);
   }
   d->users = detail::KeeperRegistry::get().users(d->dir, d->masterSection(), master);
+  if (d->users->modeLike.empty()) d->users->modeLike = d->dir + d->name + ".ini";
   if (!window) return;
   detail::KeeperRegistry::get().add(d.get());
   if (!options.autoSave) return;
@@ -675,6 +817,7 @@ Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& option
   window->installEventFilter(d.get());
   d->closing = window->window();
   if (d->closing != window) d->closing->installEventFilter(d.get());
+  d->dialogWindow = d->dialog();
   if (auto* dialog = qobject_cast<QDialog*>(window)) {
     // Cancelled (values on accept): its widgets show again what was accepted last, before the
     // application hears of it, and its place is saved as the user left it.
@@ -691,10 +834,13 @@ Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& option
       if (alive && !accepted && result != QDialog::Rejected) cancelled();
     });
   }
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, d.get(),
-                   [this] { d->save(SaveWhy::AboutToQuit); });
-  // The window may go before the keeper: then nothing is left to save.
-  QObject::connect(window, &QObject::destroyed, d.get(), [this] { d->changeTimer.stop(); });
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, d.get(), [this] {
+    detail::beginExit();
+    d->save(SaveWhy::AboutToQuit);
+  });
+  // The window may go before the keeper: a pending save is committed while what it holds is
+  // still there.
+  QObject::connect(window, &QObject::destroyed, d.get(), [this] { d->windowGoes(); });
   if (options.saveOnChangeDelayMs >= 0) d->watch();
   if (options.handleSignals) {
     detail::SignalBridge::get().add(d.get());

@@ -41,9 +41,12 @@ bool KeeperRegistry::eventFilter(QObject* o, QEvent* e) {
   switch (e->type()) {
     case QEvent::Quit:
       // Before Qt closes the windows: what is saved is what the user saw.
-      if (o == qApp)
+      if (o == qApp) {
+        // Every keeper's waits end by one deadline.
+        beginExit();
         for (KeeperPrivate* k : std::vector<KeeperPrivate*>(m_keepers))
           if (has(k) && k->options.autoSave) k->save(SaveWhy::Quit);
+      }
       break;
     case QEvent::ChildAdded: {
       QObject* child = static_cast<QChildEvent*>(e)->child();

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "CommitThread.h"
+#include "CommitWaits.h"
 #include "UserList.h"
 #include "WidgetState.h"
 #include "tenax/Keeper.h"
@@ -75,8 +77,9 @@ class KeeperPrivate : public QObject {
   // False when something was not saved; true also for a save on change handed to the commit
   // thread (saved() tells once it ends).
   bool save(SaveWhy why);
-  // Waits for the commit under way, and tells how it went.
-  void collect();
+  // Waits for the commit under way until Until, and tells how it went; false when it had not
+  // ended by then (it stays under way).
+  bool collect(const st::TDeadline& until);
   // Once the commit thread has ended a commit.
   void committed();
   // The wait budget of the call under way: the public call's, when it makes several commits.
@@ -118,8 +121,11 @@ class KeeperPrivate : public QObject {
   QList<KeeperPrivate*> sharing() const;
 
   bool eventFilter(QObject* o, QEvent* e) override;
-  // The keeper goes: what was handed to the commit thread is committed, nobody is told any more.
+  // The keeper goes: a save on change still pending is committed, and what was handed to the
+  // commit thread is waited for within the bound; nobody is told any more.
   void leave();
+  // The window goes (~QWidget under way, what it holds still whole): a pending save is committed.
+  void windowGoes();
 
   Keeper* q;
   QPointer<QWidget> window;
@@ -136,6 +142,8 @@ class KeeperPrivate : public QObject {
   bool signalsOn = false;
   bool shown = false;           // the window has been shown once
   bool grown = false;           // widgets were added under it before its first show
+  bool rootKept = false;        // the walk keeps the window itself (a main window's docks)
+  bool dialogWindow = false;    // the window is a dialog
   bool savedAtClose = false;    // saved when it closed, hidden since
   bool savedForQuit = false;    // saved as the application began to quit
   bool switchNotSaved = false;  // the last switchUser was refused: the state could not be saved
@@ -175,6 +183,11 @@ class KeeperPrivate : public QObject {
   bool saveWhole(bool later);
   // Where the windows are, the values as they were: a dialog cancelled.
   bool saveGeometryOnly();
+  // Hands Job over to the commit thread, which runs Commit on Ini: a save on change is told
+  // later (true); any other is waited for within the call's bound (false: lastCommitOk says).
+  using CommitFn = void (*)(TIniFile&, detail::SaveJob&, const st::TDeadline&);
+  bool handOver(std::shared_ptr<detail::SaveJob> job, std::shared_ptr<TIniFile> ini, bool later,
+                CommitFn commit);
   // On the GUI thread, once a commit ended.
   void finish(const detail::SaveJob& job);
   // Runs read over the state file when it holds a save of this keeper; a failure is reported.
@@ -182,13 +195,17 @@ class KeeperPrivate : public QObject {
   bool firstShow();
   void geometryAtShow(QWidget* widget, const std::string& section);
   void flush();
+  // A save on change still pending, committed quietly (the keeper or its window is going).
+  void commitPending();
+  // A call gave up on the commit under way: the failure, reported.
+  void notAnswered();
 
   bool flushing = false;
   bool lastCommitOk = true;  // how the last save committed here went
   // The state file as the last save left it, kept for the next save, which then reads it again
   // only if something else changed it meanwhile. While a commit is under way it is the commit
   // thread's.
-  std::unique_ptr<TIniFile> savedIni;
+  std::shared_ptr<TIniFile> savedIni;
   std::string savedFile;
   // savedIni holds no side-file record (no rich text, no claim, no removal): a save of a window
   // without rich texts has nothing of them to settle.
@@ -205,8 +222,14 @@ class KeeperPrivate : public QObject {
   };
 
   std::vector<WindowDefault> windowDefaults;
-  std::unique_ptr<detail::SaveJob> inFlight;  // handed to the commit thread, not yet collected
-  bool again = false;            // a save on change came while one was in flight: saved after it
+  std::shared_ptr<detail::SaveJob> inFlight;  // handed to the commit thread, not yet collected
+  // What a save on change handed over, as late widgets read it while its commit waits.
+  std::shared_ptr<detail::SaveCopy> inFlightCopy;
+  bool again = false;  // a save on change came while one was in flight: saved after it
+  // The window may show more than the last save read (only known while changes are watched).
+  bool readStale = true;
+  // Under steady editing a save on change still runs by then.
+  std::optional<std::chrono::steady_clock::time_point> changeDue;
   detail::CommitThread commits;  // last: goes first, finishing its commit while the rest is there
 };
 

@@ -71,6 +71,7 @@ void SignalBridge::uninstall() {
 }
 
 void SignalBridge::fire() {
+  beginExit();  // the saves and the keepers' ends share the exit's wait
   // A keeper may go with a window that another's saved handler deletes.
   for (KeeperPrivate* k : std::vector<KeeperPrivate*>(m_keepers))
     if (std::find(m_keepers.begin(), m_keepers.end(), k) != m_keepers.end())

@@ -121,6 +121,8 @@ bool UserList::store(st::TMasterRecord record, QString* error, const st::TDeadli
     TIniFile ini(m_master);
     // A master file held by another process holds this up as long as a save, no longer.
     ini.SetLockWait(wait.LeftMs());
+    // Made as private as the application's own state file.
+    ini.SetModeLike(modeLike.empty() ? m_dir + m_section + ".ini" : modeLike);
     // Lines beyond the new counts are dropped with the sections, so a shorter list leaves none.
     ini.EraseSection(m_section + "\\USERINIFILENAMES");
     ini.EraseSection(m_section + "\\USERNAMES");

@@ -25,6 +25,8 @@ class UserList {
   // Keeper's state file for every user listed, and for none.
   std::vector<std::string> allStateFiles(const std::string& keeper) const;
   const std::string& masterFile() const { return m_master; }
+  // A master file made new takes this state file's permission bits (the first keeper's).
+  std::string modeLike;
   const std::string& section() const { return m_section; }
   QStringList names() const;
   QString current() const;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
@@ -175,6 +176,54 @@ TEST_F(KeeperTest, TheExampleKeepsEveryKindAcrossRuns) {
   EXPECT_EQ(Dump(w).join("\n").toStdString(), expected.join("\n").toStdString());
   for (const auto& d : keeper.diagnostics())
     EXPECT_EQ(d.reason, Tenax::NotKept::UnknownKind) << Lines({d}).join("").toStdString();
+}
+
+// On a disk that does not answer (every flush of its folder takes a minute), the example still
+// ends within its bound when told to terminate (asserted far below the minute, never near the
+// bound), and the next start shows the last whole save.
+TEST_F(KeeperTest, TheExampleEndsOnADiskThatDoesNotAnswer) {
+  const std::string config = Dir.Path().string();
+  auto options = Options();
+  options.directory = QString::fromStdString(config + "/Tenax Examples/notes");
+  {
+    NotesWindow w;
+    Tenax::Keeper keeper(&w, "notes", options);
+    w.ui().titleEdit->setText("the last whole save");
+    w.ui().noteEdit->setPlainText("its rich text");
+    ASSERT_TRUE(keeper.save());
+  }
+  QProcess app;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("TMPDIR", qEnvironmentVariable("TENAX_CHILD_TMPDIR"));
+  env.insert("LD_PRELOAD", SLOW_FSYNC_SHIM);
+  env.insert("TENAX_SLOW_FSYNC_MS", "60000");
+  env.insert("TENAX_SLOW_FSYNC_DIR", QString::fromStdString(config));
+  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + (env.contains("ASAN_OPTIONS") ? ":" : "") +
+                                 "verify_asan_link_order=0");
+  app.setProcessEnvironment(env);
+  app.setProcessChannelMode(QProcess::SeparateChannels);
+  app.start(NOTES_EXE, {});
+  app.setReadChannel(QProcess::StandardError);
+  QByteArray said;
+  while (!said.contains("Notes keeps its state in")) {
+    ASSERT_TRUE(app.waitForReadyRead(120000)) << "the example ended or never spoke";
+    said += app.readAllStandardError();
+  }
+  QElapsedTimer took;
+  took.start();
+  ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+  ASSERT_TRUE(app.waitForFinished(120000));
+  EXPECT_LT(took.elapsed(), 20000) << "it waited for the disk";
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  said += app.readAllStandardError();
+  EXPECT_TRUE(said.contains("the disk did not answer")) << said.toStdString();
+
+  NotesWindow w;
+  Tenax::Keeper keeper(&w, "notes", options);
+  EXPECT_EQ(w.ui().titleEdit->text(), "the last whole save");
+  EXPECT_EQ(w.ui().noteEdit->toPlainText(), "its rich text");
 }
 
 // The windows made in code: the contacts window, made late with an unnamed field kept under a

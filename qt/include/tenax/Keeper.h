@@ -49,9 +49,10 @@ struct KeeperOptions {
   QString directory;
   /// Widgets not kept, with their children, by objectName.
   QStringList excludedNames;
-  /// Save after changes have been quiet this long (ms); below 0: only on close, quit, signals
-  /// and save(). Such a save reads the widgets and leaves its commit to the keeper's commit
-  /// thread: the window goes on meanwhile, and saved() tells how it went once it ends.
+  /// Save after changes have been quiet this long (ms), and under steady editing at the latest
+  /// three times this long after the first change not yet saved; below 0: only on close, quit,
+  /// signals and save(). Such a save reads the widgets and leaves its commit to the keeper's
+  /// commit thread: the window goes on meanwhile, and saved() tells how it went once it ends.
   int saveOnChangeDelayMs = -1;
   /// Save and quit on SIGTERM and SIGINT (unless the application handles or ignores them).
   bool handleSignals = true;
@@ -104,6 +105,8 @@ class TENAX_QT_EXPORT Keeper : public QObject {
   /// parent. It may be any widget (a panel in a window): then what is under it is kept, and it
   /// saves when its window closes. An empty name is QCoreApplication::applicationName().
   explicit Keeper(QWidget* window, const QString& name = {}, const KeeperOptions& options = {});
+  /// Commits a save on change still pending, and waits for the commit under way about two
+  /// seconds at most (at exit, within the exit's three seconds), then leaves it to finish alone.
   ~Keeper() override;
 
   /// Keeps widget under key (the section "<name>\\key"), whatever its object name: for widgets
@@ -113,10 +116,13 @@ class TENAX_QT_EXPORT Keeper : public QObject {
   void keep(QWidget* widget, const QString& key);
 
   /// Saves the whole state now and waits for its commit, and for any save on change under way
-  /// before it; false when something was not saved (see diagnostics()).
+  /// before it, about two seconds at most in all; false when something was not saved (see
+  /// diagnostics(); a disk that did not answer in time is reported so, and its commit is left
+  /// to finish on its own).
   bool save();
   /// Restores it now, from the file as the last save left it; false when a stored value was
-  /// skipped or a side file failed.
+  /// skipped or a side file failed, or the commit under way did not end within about two
+  /// seconds (nothing is restored then).
   bool restore();
   /// Every widget not kept and why, from a walk now, followed by what the last save and restore
   /// skipped or failed and the keep() calls refused.
