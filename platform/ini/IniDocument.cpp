@@ -611,6 +611,20 @@ bool IniDocument::SectionHasKeys(std::string_view section) {
   return s && s->KeyLines > 0;
 }
 
+std::vector<std::pair<std::string, std::string>> IniDocument::KeyValues(std::string_view section) {
+  std::vector<std::pair<std::string, std::string>> out;
+  Section* s = FindSection(section);
+  if (!s) return out;
+  for (std::size_t i = 0; i < s->Lines.size(); ++i) {
+    const Line& l = s->Lines[i];
+    if (!l.IsKey()) continue;
+    // Only the line readers find for its name.
+    if (FindKey(*s, l.Key()) != i) continue;
+    out.emplace_back(l.Key(), l.Value());
+  }
+  return out;
+}
+
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
   for (std::size_t i = 0; i < FSections.Size(); ++i)

@@ -383,6 +383,15 @@ void TIniFile::ReadSections(TStrings& Strings) {
   Strings.EndUpdate();
 }
 
+void TIniFile::ReadSectionValues(const std::string& Section, TStrings& Strings) {
+  Load();
+  Strings.BeginUpdate();
+  Strings.Clear();
+  for (const auto& [key, value] : F->Doc.KeyValues(TrimBlanks(Section)))
+    Strings.Add(key + "=" + value);
+  Strings.EndUpdate();
+}
+
 bool TIniFile::ChangedOnDisk() {
   Load();
   std::string target;

@@ -118,6 +118,10 @@ class TENAX_PLATFORM_EXPORT TIniFile : public TObject {
   void Clear();
   /// The names of the file's sections, in file order, into Strings (emptied first).
   void ReadSections(TStrings& Strings);
+  /// The keys of the section as "KEY=value" lines into Strings (emptied first), in file order, each
+  /// value as it is written after its "=" (not trimmed nor unquoted, so that WriteString of it
+  /// writes the same line); a key repeated appears once, as readers find it.
+  void ReadSectionValues(const std::string& Section, TStrings& Strings);
   /// True when the file on disk is no longer the one this accessor read or last committed:
   /// another process replaced it meanwhile. Reads the file only when it is no longer that very file
   /// (the same inode, size and times).
