@@ -161,6 +161,7 @@ st::TDeadline KeeperPrivate::deadline() const {
 bool KeeperPrivate::save(SaveWhy why) {
   changeTimer.stop();
   if (!window) return false;
+  if (untouched) return true;  // TENAX_RESET=ignore
   const bool later = why == SaveWhy::Change;
   if (later && inFlight) {
     // Superseded before it began: the window is read again once the commit under way ends.
@@ -323,6 +324,7 @@ bool KeeperPrivate::saveGeometryOnly() {
 // --- restoring ---
 
 void KeeperPrivate::readSaved(const std::function<void(TIniFile&)>& read) {
+  if (untouched) return;
   commits.wait();  // the file as the last save left it
   try {
     TIniFile ini(stateFile());
@@ -557,6 +559,7 @@ void KeeperPrivate::watch() {
 }
 
 void KeeperPrivate::leave() {
+  clearStartMark();
   commits.wait();
   again = false;
   if (signalsOn) detail::SignalBridge::get().remove(this);
@@ -587,7 +590,8 @@ Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& option
   detail::KeeperRegistry::get().add(d.get());
   if (!options.autoSave) return;
   d->rememberDefaults(d->walkNow());
-  d->restore(true);
+  d->resetAtStart();
+  if (!d->untouched && d->guardStart()) d->restore(true);
   d->shown = window->isVisible();
   window->installEventFilter(d.get());
   d->closing = window->window();
@@ -667,6 +671,7 @@ QList<Diagnostic> Keeper::diagnostics() const {
   if (d->window) out = d->walkNow().notKept;
   out += d->lastSkipped;
   out += d->refused;
+  out += d->recovered;
   for (Diagnostic& x : out) x.severity = severityOf(x.reason);
   return out;
 }

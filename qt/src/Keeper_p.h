@@ -93,6 +93,29 @@ class KeeperPrivate : public QObject {
   // What was added under top is restored with it.
   void dropPendingUnder(const QObject* top);
 
+  // --- reset (KeeperReset.cpp) ---
+  bool reset(Keeper::ResetScope scope);
+  bool undoReset();
+  // Where a reset keeps the state it replaces: "<state file>.before-reset".
+  std::string resetCopy() const;
+  // TENAX_RESET, before the first restore: "layout" and "all" reset the state file once per
+  // process, "ignore" leaves every file alone for this run (untouched).
+  void resetAtStart();
+  // The window as the application built it; null when it could not be kept.
+  TIniFile* builtState() const { return defaults.get(); }
+  bool untouched = false;
+
+  // --- the crash guard (CrashGuard.cpp) ---
+  // Marks the start; false when the last starts ended abnormally soon after their restore: the
+  // state is then kept aside (suspectCopy), reset and not restored.
+  bool guardStart();
+  // The start ran long enough or ends normally: its mark goes.
+  void clearStartMark();
+  std::string startMarks() const;
+  std::string suspectCopy() const;
+  bool marked = false;
+  QList<Diagnostic> recovered;
+
   // --- changes ---
   void changed();
   void watch();
