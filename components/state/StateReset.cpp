@@ -1,6 +1,7 @@
 #include "state/StateReset.h"
 
 #include <array>
+#include <map>
 
 #include "state/SideFiles.h"
 #include "state/StateRules.h"
@@ -32,6 +33,19 @@ std::vector<std::string> SectionsUnder(TIniFile& Ini, const std::string& Root) {
   std::vector<std::string> out;
   for (int i = 0; i < all.Count(); ++i)
     if (UnderRoot(all.Get(i), Root)) out.push_back(all.Get(i));
+  return out;
+}
+
+// The sections of a window (records of saves left out) with their lines.
+using TWindowSections = std::map<std::string, std::vector<std::string>>;
+TWindowSections WindowSections(TIniFile& Ini, const std::string& Root) {
+  TWindowSections out;
+  for (const std::string& section : SectionsUnder(Ini, Root)) {
+    if (Ini.ValueExists(section, PidKey)) continue;
+    TStringList lines;
+    Ini.ReadSectionValues(section, lines);
+    out[section] = lines.ToVector();
+  }
   return out;
 }
 
@@ -132,6 +146,7 @@ void ResetLayout(TIniFile& Ini, const std::string& Root, TIniFile* Defaults) {
 void ResetWhole(TIniFile& Ini, const std::string& IniFileName, const std::string& Root,
                 int LockWaitMs) {
   std::vector<std::string> files, erased;
+  const TWindowSections seen = WindowSections(Ini, Root);
   for (const std::string& section : SectionsUnder(Ini, Root)) {
     if (Ini.ValueExists(section, PidKey)) continue;  // a save's record: not this reset's
     if (std::string file = ReadSaveFile(Ini, section, IniFileName); !file.empty())
@@ -145,6 +160,13 @@ void ResetWhole(TIniFile& Ini, const std::string& IniFileName, const std::string
     RecordReplacedSideFile(Ini, IniFileName, Root, file, replaced);
   if (erased.empty()) return;
   RemoveOnCommit(Ini, replaced);
+  // A save of the window by another process since it was read: what it wrote would outlive the
+  // reset in part (sections are merged one by one). The reset fails whole instead, and is tried
+  // again on the file as it is now.
+  Ini.OnMerge([seen, Root, name = Ini.FileName()](TIniFile& Disk) {
+    if (WindowSections(Disk, Root) != seen)
+      throw EStateChanged(name + " changed while it was reset: another process saved " + Root);
+  });
   Ini.SetLockWait(LockWaitMs);
   try {
     Ini.UpdateFile();
@@ -153,6 +175,7 @@ void ResetWhole(TIniFile& Ini, const std::string& IniFileName, const std::string
     throw;
   }
   Ini.OnReplaced(nullptr);
+  Ini.OnMerge(nullptr);
   // The files are gone: their records go too (a later save would settle them otherwise).
   bool left = false;
   for (const TRemoval& r : replaced) {

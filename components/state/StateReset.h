@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tenax/platform/core/Exceptions.h"
 #include "tenax/platform/ini/IniFiles.h"
 #include "tenax/tenaxstate_export.h"
 
@@ -34,6 +35,13 @@ TENAX_STATE_EXPORT std::vector<std::string> SavedRoots(TIniFile& Ini);
 // files are untouched: no layout key names one. The caller commits.
 TENAX_STATE_EXPORT void ResetLayout(TIniFile& Ini, const std::string& Root,
                                     TIniFile* Defaults = nullptr);
+
+// Raised by ResetWhole when another process saved the window since Ini was read: nothing was
+// reset; the caller may try again with a new accessor.
+class TENAX_STATE_EXPORT EStateChanged : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 // Erases Root's sections of the state file Ini (IniFileName as its owner names it), so that its
 // owner starts from what the application builds: the side files they name go in the instant the

@@ -440,34 +440,43 @@ int reset(const Options& o) {
       return Ok;
     }
     for (const UserFile& uf : files) {
-      // What is replaced is kept aside first, whole, as an export (tenax-state import brings it
-      // back).
       const std::string aside = uf.file->path + ".before-reset";
-      writeExport(aside, collect({uf}, user, false));
-      try {
-        TIniFile ini(uf.file->path);
-        ini.Open();
-        for (const std::string& w : uf.file->windows) {
-          if (!o.window.empty() && !st::UnderRoot(w, o.window)) continue;
-          if (o.layout)
-            st::ResetLayout(ini, w);
-          else
-            st::ResetWhole(ini, uf.file->path, w, lockWait());
-        }
-        ini.SetLockWait(lockWait());
+      // A save of another process meanwhile makes a reset start again on the file as it is then:
+      // one whole state or the other, never a mixture.
+      for (int attempt = 1;; ++attempt) {
+        // What is replaced is kept aside first, whole, as an export (tenax-state import brings
+        // it back).
+        writeExport(aside, collect({uf}, user, false));
         try {
-          ini.UpdateFile();
-        } catch (const Exception& e) {
-          const int error = ini.LastError();
-          ini.Discard();
+          TIniFile ini(uf.file->path);
+          ini.Open();
+          for (const std::string& w : uf.file->windows) {
+            if (!o.window.empty() && !st::UnderRoot(w, o.window)) continue;
+            if (o.layout)
+              st::ResetLayout(ini, w);
+            else
+              st::ResetWhole(ini, uf.file->path, w, lockWait());
+          }
+          ini.SetLockWait(lockWait());
+          try {
+            ini.UpdateFile();
+          } catch (const Exception& e) {
+            const int error = ini.LastError();
+            ini.Discard();
+            unlink(aside.c_str());
+            throw Failure{describe(e, error)};
+          }
+          break;
+        } catch (const st::EStateChanged& e) {
+          if (attempt < 3) continue;
           unlink(aside.c_str());
-          throw Failure{describe(e, error)};
+          throw Failure{describe(e)};
+        } catch (const Failure&) {
+          throw;
+        } catch (const Exception& e) {
+          unlink(aside.c_str());
+          throw Failure{describe(e)};
         }
-      } catch (const Failure&) {
-        throw;
-      } catch (const Exception& e) {
-        unlink(aside.c_str());
-        throw Failure{describe(e)};
       }
       std::cout << "Reset " << (o.layout ? "the layout of " : "") << uf.file->name
                 << "; what it held is kept in " << aside << "\n";
