@@ -30,7 +30,7 @@ designer=$(ls "$work"/debs/tenax-designer-plugin_*.deb)
 demo=$(ls "$work"/debs/tenax-demo_*.deb)
 tools=$(ls "$work"/debs/tenax-tools_*.deb)
 debs=("$work"/debs/*.deb)
-[ ${#debs[@]} -eq 4 ] || fail "packages other than the four: $(ls "$work/debs")"
+[ ${#debs[@]} -eq 5 ] || fail "packages other than the five: $(ls "$work/debs")"
 version=$(dpkg-deb -f "$libs" Version)
 for deb in "$dev" "$designer" "$demo"; do
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the packages' versions differ"
