@@ -6,6 +6,8 @@
 #                           since its path carries no version and libtenax0.1 and a later
 #                           libtenax0.2 must install side by side
 #   tenax-demo              the demonstration, with its menu entry, icon and manual page
+#   tenax-tools             tenax-state, the command-line tool for kept state, and its manual
+#                           page; it holds the state layer itself and needs Qt Core alone
 set(TENAX_PACKAGE_MAINTAINER "Tenax Maintainers <maintainers@tenax-project.org>" CACHE STRING
   "The Maintainer field of the Debian packages")
 set(TENAX_LIBRARY_PACKAGE libtenax${TENAX_SOVERSION})
@@ -23,7 +25,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime dev designer demo)
+set(CPACK_COMPONENTS_ALL runtime dev designer demo tools)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -117,11 +119,21 @@ files.
 This package holds tenaxdemo, a form whose controls keep their state across
 runs, with a user selection dialog and a font preview.")
 
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tenax-tools)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "command-line tool for the state Tenax keeps
+Tenax keeps the state of a window's controls across runs, per user, in INI
+files.
+.
+This package holds tenax-state, which lists, shows, resets, exports, imports
+and checks the state an application keeps, for users and support staff, also
+while the application runs.")
+
 # Each package carries the licence as its copyright file and a Debian changelog, as Debian
 # requires of every package; only the packages (cmake --install leaves them out).
 set(TENAX_PACKAGE_DATE "Thu, 17 Dec 2026 00:00:00 +0000" CACHE STRING
   "The date of the Debian changelog's entry for this version (RFC 5322)")
-foreach(_comp runtime dev designer demo)
+foreach(_comp runtime dev designer demo tools)
   string(TOUPPER ${_comp} _upper)
   set(_pkg ${CPACK_DEBIAN_${_upper}_PACKAGE_NAME})
   set(_dir ${PROJECT_BINARY_DIR}/debian-${_comp})

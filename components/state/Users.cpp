@@ -141,4 +141,15 @@ std::string FileNameLengthProblem(const std::string& FileName) {
          ").";
 }
 
+std::string KeeperStateFile(const std::string& Section, const std::string& Keeper,
+                            const std::string& Listed, const std::string& Dir) {
+  const size_t slash = Listed.find_last_of("/\\:");
+  const std::string folder = slash == std::string::npos ? Dir : Listed.substr(0, slash + 1);
+  const std::string file = slash == std::string::npos ? Listed : Listed.substr(slash + 1);
+  if (Keeper == Section) return folder + file;
+  const std::string own = Section + "-";
+  if (file.compare(0, own.size(), own) == 0) return folder + Keeper + "-" + file.substr(own.size());
+  return folder + Keeper + "-" + file;
+}
+
 }  // namespace Tenax::state

@@ -37,6 +37,12 @@ TENAX_STATE_EXPORT std::string SuggestedUserFileName(std::string_view Name);
 // "..", so that it names a file in the per-user folder.
 TENAX_STATE_EXPORT std::string FileNameFromUserName(std::string_view Name);
 TENAX_STATE_EXPORT std::string WithIniExtension(std::string_view FileName);
+// The state file keeper Keeper has for the user whose file the master file of section Section
+// lists as Listed, in Dir: the master's own keeper uses Listed as it stands (a name with a folder
+// in it too), any other puts its name before the last part ("notes-Ann.INI" -> "settings-Ann.INI").
+TENAX_STATE_EXPORT std::string KeeperStateFile(const std::string& Section,
+                                               const std::string& Keeper, const std::string& Listed,
+                                               const std::string& Dir);
 
 }  // namespace Tenax::state
 

@@ -83,6 +83,13 @@ NotesWindow::NotesWindow(QWidget* parent)
     contacts()->show();
     contacts()->raise();
   });
+  // Back to the window as built: docks, tool bar, splitter, columns and pages; the notes stay.
+  QAction* resetLayout = new QAction(tr("&Reset Layout"), this);
+  ui_->menuView->addSeparator();
+  ui_->menuView->addAction(resetLayout);
+  connect(resetLayout, &QAction::triggered, this, [this] {
+    if (keeper_) keeper_->reset(Tenax::Keeper::ResetScope::Layout);
+  });
 }
 
 QWidget* NotesWindow::contacts() {

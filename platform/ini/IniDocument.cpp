@@ -100,7 +100,7 @@ std::uint64_t NameHash(std::string_view s) {
   constexpr std::uint64_t highs = 0x8080808080808080ull;
   auto lowered = [](std::uint64_t w) {
     const std::uint64_t low7 = w & ~highs;
-    const std::uint64_t fromA = low7 + (0x80 - 'A') * ones;     // high bit: byte >= 'A'
+    const std::uint64_t fromA = low7 + (0x80 - 'A') * ones;      // high bit: byte >= 'A'
     const std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;  // high bit: byte > 'Z'
     const std::uint64_t capitals = fromA & ~pastZ & ~w & highs;  // ASCII bytes only
     return w | (capitals >> 2);                                  // 0x80 >> 2 is 'a' - 'A'
@@ -611,13 +611,17 @@ bool IniDocument::SectionHasKeys(std::string_view section) {
   return s && s->KeyLines > 0;
 }
 
-std::vector<std::pair<std::string, std::string>> IniDocument::SectionValues(
-    std::string_view section) {
+std::vector<std::pair<std::string, std::string>> IniDocument::KeyValues(std::string_view section) {
   std::vector<std::pair<std::string, std::string>> out;
-  const Section* s = FindSection(section);
+  Section* s = FindSection(section);
   if (!s) return out;
-  for (const Line& l : s->Lines)
-    if (l.IsKey()) out.emplace_back(l.Key(), l.Value());
+  for (std::size_t i = 0; i < s->Lines.size(); ++i) {
+    const Line& l = s->Lines[i];
+    if (!l.IsKey()) continue;
+    // Only the line readers find for its name.
+    if (FindKey(*s, l.Key()) != i) continue;
+    out.emplace_back(l.Key(), l.Value());
+  }
   return out;
 }
 

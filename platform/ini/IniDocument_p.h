@@ -137,8 +137,9 @@ class IniDocument {
   // Removes the first section of that name with all its lines; false when there is none.
   bool EraseSection(std::string_view section);
   bool SectionHasKeys(std::string_view section);
-  // The keys of the first section of that name and their values as written, in file order.
-  std::vector<std::pair<std::string, std::string>> SectionValues(std::string_view section);
+  // The keys of the first section of that name in file order, each with its raw value (the text
+  // after its "="); a key repeated counts once, as readers find it.
+  std::vector<std::pair<std::string, std::string>> KeyValues(std::string_view section);
   // The names of the sections, in file order.
   std::vector<std::string> SectionNames() const;
   // Drops every line, and at the next merge every section of the file on disk; what is written

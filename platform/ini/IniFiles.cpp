@@ -203,7 +203,7 @@ struct TIniFile::TState {
   std::string CheckedSection;  // the last section name written, known to be valid
   std::function<void()> OnReplaced;
   std::function<void(TIniFile&)> OnMerge;
-  bool Merged = false;  // the last commit merged another process's changes
+  bool Merged = false;   // the last commit merged another process's changes
   std::string ModeLike;  // a new file takes this file's permission bits
 };
 
@@ -407,7 +407,7 @@ void TIniFile::ReadSectionValues(const std::string& Section, TStrings& Strings) 
   Load();
   Strings.BeginUpdate();
   Strings.Clear();
-  for (const auto& [key, value] : F->Doc.SectionValues(TrimBlanks(Section)))
+  for (const auto& [key, value] : F->Doc.KeyValues(TrimBlanks(Section)))
     Strings.Add(key + "=" + value);
   Strings.EndUpdate();
 }

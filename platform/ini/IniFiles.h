@@ -119,12 +119,12 @@ class TENAX_PLATFORM_EXPORT TIniFile : public TObject {
   /// Clear, but the sections for which Keep is true stay as they are (in file order, as a new
   /// file's lines): for an owner that replaces the file whole yet carries some of it over.
   void ClearExcept(const std::function<bool(std::string_view Section)>& Keep);
-  /// The keys of a section as "key=value" lines, values as the file holds them (neither trimmed
-  /// nor unquoted nor cut: WriteString of each writes the same line again), into Strings
-  /// (emptied first).
-  void ReadSectionValues(const std::string& Section, TStrings& Strings);
   /// The names of the file's sections, in file order, into Strings (emptied first).
   void ReadSections(TStrings& Strings);
+  /// The keys of the section as "KEY=value" lines into Strings (emptied first), in file order, each
+  /// value as it is written after its "=" (not trimmed nor unquoted, so that WriteString of it
+  /// writes the same line); a key repeated appears once, as readers find it.
+  void ReadSectionValues(const std::string& Section, TStrings& Strings);
   /// True when the file on disk is no longer the one this accessor read or last committed:
   /// another process replaced it meanwhile. Reads the file only when it is no longer that very file
   /// (the same inode, size and times).

@@ -187,6 +187,7 @@ bool KeeperPrivate::save(SaveWhy why) {
   changeTimer.stop();
   changeDue.reset();
   if (!window) return false;
+  if (untouched) return true;  // TENAX_RESET=ignore
   const bool later = why == SaveWhy::Change;
   if (later && inFlight) {
     // Superseded before it began: the window is read again once the commit under way ends.
@@ -432,6 +433,7 @@ bool KeeperPrivate::saveGeometryOnly() {
 // --- restoring ---
 
 void KeeperPrivate::readSaved(const std::function<void(TIniFile&)>& read) {
+  if (untouched) return;
   // Never a wait for the commit under way: the file as the last commit left it, then what a save
   // on change under way commits, as it was handed over (widgets it read win; widgets added since
   // are in the file only).
@@ -768,6 +770,7 @@ void KeeperPrivate::windowGoes() {
 }
 
 void KeeperPrivate::leave() {
+  clearStartMark();
   // One bound for all of it: the pending save, then the commit under way, waited for at most
   // until then (at exit, the exit's) and left to end alone after: the thread holds what it uses.
   if (!callDeadline) callDeadline = st::TDeadline();
@@ -809,7 +812,8 @@ Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& option
     for (const detail::Kept& k : w.kept) d->early.insert(k.object);
     for (const auto& x : w.windows) d->early.insert(x.first);
   }
-  d->restore(true);
+  d->resetAtStart();
+  if (!d->untouched && d->guardStart()) d->restore(true);
   d->noteApplied();
   d->shown = window->isVisible();
   // A keeper made before setupUi, or in the window's constructor, sees the rest come later.
@@ -909,6 +913,7 @@ QList<Diagnostic> Keeper::diagnostics() const {
   out += d->lastSkipped;
   out += d->refused;
   out += d->carriedDiagnostics();
+  out += d->recovered;
   for (Diagnostic& x : out) x.severity = severityOf(x.reason);
   return out;
 }

@@ -105,8 +105,8 @@ void KeeperPrivate::rememberDefaults(const detail::Walk& w, bool withRoot, bool 
         defaultsDir.reset();
         return;
       }
-      defaults = std::make_unique<TIniFile>(detail::toStd(defaultsDir->path()) + '/' + name +
-                                            ".ini");
+      defaults =
+          std::make_unique<TIniFile>(detail::toStd(defaultsDir->path()) + '/' + name + ".ini");
       defaults->Open();
     }
     detail::SaveJob job(defaults->FileName(), name);
@@ -132,16 +132,20 @@ bool KeeperPrivate::restoreDefaults(const detail::Walk& w, bool withWindows) {
                                true);
     lastSkipped += report;
   }
+  if (withWindows) applyWindowDefaults(w);
+  return ok;
+}
+
+void KeeperPrivate::applyWindowDefaults(const detail::Walk& w) {
   for (const WindowDefault& d : windowDefaults) {
-    if (!withWindows) break;
     QWidget* win = d.window;
     if (!win || (win != window && std::none_of(w.windows.begin(), w.windows.end(),
                                                [win](const auto& x) { return x.first == win; })))
       continue;
     const bool shownOnce = detail::wasShown(win);
-    win->setWindowState((win->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen |
-                                                Qt::WindowMinimized)) |
-                        d.state);
+    win->setWindowState(
+        (win->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) |
+        d.state);
     if (shownOnce || d.resized) win->resize(d.geometry.size());
     if (d.moved) win->move(d.geometry.topLeft());
     if (!shownOnce) {
@@ -150,7 +154,6 @@ bool KeeperPrivate::restoreDefaults(const detail::Walk& w, bool withWindows) {
       win->setAttribute(Qt::WA_Moved, d.moved);
     }
   }
-  return ok;
 }
 
 }  // namespace Tenax

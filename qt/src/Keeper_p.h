@@ -97,6 +97,8 @@ class KeeperPrivate : public QObject {
   void rememberDefaults(const detail::Walk& w, bool withRoot, bool again = false);
   // Puts w back as the application built it (a user without a state).
   bool restoreDefaults(const detail::Walk& w, bool withWindows = true);
+  // The places and sizes of w's windows (and the root's) as the application built them.
+  void applyWindowDefaults(const detail::Walk& w);
   // After a restore: where the windows are now is the keeper's doing, not the application's.
   void noteApplied();
   // The window's own set-up (a keeper made before setupUi, or in the window's constructor) is
@@ -113,6 +115,29 @@ class KeeperPrivate : public QObject {
   void windowShown(QWidget* w);
   // What was added under top is restored with it.
   void dropPendingUnder(const QObject* top);
+
+  // --- reset (KeeperReset.cpp) ---
+  bool reset(Keeper::ResetScope scope);
+  bool undoReset();
+  // Where a reset keeps the state it replaces: "<state file>.before-reset".
+  std::string resetCopy() const;
+  // TENAX_RESET, before the first restore: "layout" and "all" reset the state file once per
+  // process, "ignore" leaves every file alone for this run (untouched).
+  void resetAtStart();
+  // The window as the application built it; null when it could not be kept.
+  TIniFile* builtState() const { return defaults.get(); }
+  bool untouched = false;
+
+  // --- the crash guard (CrashGuard.cpp) ---
+  // Marks the start; false when the last starts ended abnormally soon after their restore: the
+  // state is then kept aside (suspectCopy), reset and not restored.
+  bool guardStart();
+  // The start ran long enough or ends normally: its mark goes.
+  void clearStartMark();
+  std::string startMarks() const;
+  std::string suspectCopy() const;
+  bool marked = false;
+  QList<Diagnostic> recovered;
 
   // --- changes ---
   void changed();

@@ -48,15 +48,7 @@ void UserList::load() {
 
 std::string UserList::fileFor(const std::string& keeper, const std::string& listed,
                               const std::string& dir) const {
-  // A file name with a folder in it (put there by hand) is used as it stands by the master's own
-  // keeper; others put their name before its last part.
-  const size_t slash = listed.find_last_of("/\\:");
-  const std::string folder = slash == std::string::npos ? dir : listed.substr(0, slash + 1);
-  const std::string file = slash == std::string::npos ? listed : listed.substr(slash + 1);
-  if (keeper == m_section) return folder + file;
-  const std::string own = m_section + "-";
-  if (file.compare(0, own.size(), own) == 0) return folder + keeper + "-" + file.substr(own.size());
-  return folder + keeper + "-" + file;
+  return st::KeeperStateFile(m_section, keeper, listed, dir);
 }
 
 std::string UserList::stateFile(const std::string& keeper, const std::string& inDir) const {

@@ -28,8 +28,9 @@ libs=$(ls "$work/debs/libtenax$soversion"_*.deb) || fail "no libtenax$soversion:
 dev=$(ls "$work"/debs/libtenax-dev_*.deb)
 designer=$(ls "$work"/debs/tenax-designer-plugin_*.deb)
 demo=$(ls "$work"/debs/tenax-demo_*.deb)
+tools=$(ls "$work"/debs/tenax-tools_*.deb)
 debs=("$work"/debs/*.deb)
-[ ${#debs[@]} -eq 4 ] || fail "packages other than the four: $(ls "$work/debs")"
+[ ${#debs[@]} -eq 5 ] || fail "packages other than the five: $(ls "$work/debs")"
 version=$(dpkg-deb -f "$libs" Version)
 for deb in "$dev" "$designer" "$demo"; do
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the packages' versions differ"
@@ -45,7 +46,7 @@ dpkg-deb -f "$libs" Maintainer | grep -vq 'example\.' || fail "a placeholder mai
 # call ldconfig for a package of libraries under /usr/lib, beside the ldconfig trigger the
 # package activates; the call is redundant, and CPack has no switch to leave it out.
 lintian --fail-on error,warning --suppress-tags maintscript-calls-ldconfig \
-  "$libs" "$dev" "$designer" "$demo" >"$work/lintian.log" 2>&1 ||
+  "$libs" "$dev" "$designer" "$demo" "$tools" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log" >&2; fail "lintian found faults"; }
 
 # What each package holds: the libraries' one the shared libraries proper and nothing that a
@@ -53,6 +54,21 @@ lintian --fail-on error,warning --suppress-tags maintscript-calls-ldconfig \
 # header names only under include/tenax.
 root=$work/root
 for deb in "$libs" "$designer" "$demo"; do dpkg-deb -x "$deb" "$root"; done
+# tenax-tools: tenax-state and its manual page, on Qt Core alone (no display, no Qt Widgets), of
+# the libraries' version; it runs from the unpacked root.
+tools_files=$(dpkg-deb -c "$tools" | awk '{print $6}')
+grep -qx './usr/bin/tenax-state' <<<"$tools_files" || fail "tenax-tools has no tenax-state"
+grep -qx './usr/share/man/man1/tenax-state.1.gz' <<<"$tools_files" ||
+  fail "tenax-tools has no manual page"
+[ "$(dpkg-deb -f "$tools" Version)" = "$version" ] || fail "tenax-tools' version differs"
+tools_depends=$(dpkg-deb -f "$tools" Depends)
+grep -q 'libqt6core6' <<<"$tools_depends" || fail "tenax-tools does not name Qt Core: $tools_depends"
+if grep -q 'libqt6widgets6\|libqt6gui6' <<<"$tools_depends"; then
+  fail "tenax-state needs more than Qt Core: $tools_depends"
+fi
+dpkg-deb -x "$tools" "$work/tools-root"
+"$work/tools-root/usr/bin/tenax-state" --help | grep -q '^Exit status' ||
+  fail "tenax-state --help does not run"
 libs_files=$(dpkg-deb -c "$libs" | awk '{print $6}')
 dev_files=$(dpkg-deb -c "$dev" | awk '{print $6}')
 for lib in tenaxplatform tenaxstate tenax tenaxqt; do
@@ -199,4 +215,4 @@ c++ "$src/consumer-pc/main.cpp" -o "$work/consumer-pc" $(pkg-config --cflags --l
 test -f "$work/config/consumer-pc/pcconsumer.ini"
 out=$("$work/consumer-pc")
 [ "$out" = "kept by pkg-config" ] || fail "consumer-pc found \"$out\""
-echo "check-package: libtenax$soversion, libtenax-dev, tenax-designer-plugin and tenax-demo $version built, checked, unpacked and used"
+echo "check-package: libtenax$soversion, libtenax-dev, tenax-designer-plugin, tenax-demo and tenax-tools $version built, checked, unpacked and used"

@@ -138,6 +138,28 @@ class TENAX_QT_EXPORT Keeper : public QObject {
   /// Called after every save with its result (as saved()).
   void setSavedHandler(std::function<void(bool ok)> handler);
 
+  /// --- reset: back to the window as the application built it ---
+  /// What reset() puts back.
+  enum class ResetScope {
+    Layout,      ///< where windows, docks, tool bars, splitters and header sections are, and
+                 ///< which pages are current (what "Reset layout" means); the values stay
+    Everything,  ///< the whole state of the window
+  };
+  Q_ENUM(ResetScope)
+  /// Puts the window back as the application built it, for scope, and saves that for the current
+  /// user. The state replaced is kept aside first, as "<state file>.before-reset" beside the state
+  /// file (the last reset's only; tenax-state import reads it too), for undoReset(). False when
+  /// the state could not be kept aside or saved (diagnostics()); then nothing is reset.
+  bool reset(ResetScope scope = ResetScope::Layout);
+  /// Brings back the state the last reset replaced, from the copy kept aside, and saves it; the
+  /// copy goes. False when there is none or it cannot be read.
+  bool undoReset();
+  /// The copy of the state the last reset replaced ("<state file>.before-reset").
+  QString resetCopyFile() const;
+  /// reset() in every keeper of the application whose files are in directory (empty: the
+  /// application's configuration folder): a "Reset all windows". The number of keepers reset.
+  static int resetAll(ResetScope scope = ResetScope::Layout, const QString& directory = {});
+
   /// --- users: one state file each, listed in the master file ---
   QStringList users() const;
   /// The current user; empty when none is chosen (the state file is then "<name>.ini").
@@ -175,6 +197,12 @@ class TENAX_QT_EXPORT Keeper : public QObject {
   void restored(bool ok);
   /// The current user changed (empty: no user), by this keeper or another of its master file.
   void userChanged(const QString& user);
+  /// The last two starts ended abnormally soon after the restore (within TENAX_CRASH_GUARD_MS,
+  /// 10 s by default): the state was not restored but kept as keptAs ("<state file>.suspect", an
+  /// export file that tenax-state import brings back), and the window starts as the application
+  /// built it. Emitted from the event loop, so that a connection made after the keeper gets it;
+  /// diagnostics() says it too.
+  void recoveredFromCrash(const QString& keptAs);
 
  private:
   friend class KeeperPrivate;
