@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "KeeperNames.h"
 #include "KeeperRegistry.h"
 #include "Keeper_p.h"
 #include "Logging.h"
@@ -47,9 +48,12 @@ KeeperPrivate::KeeperPrivate(Keeper* keeper, QWidget* w, const QString& n, const
       window(w),
       name(toStd(n.isEmpty() ? QCoreApplication::applicationName() : n)),
       options(o) {
-  dir = options.directory.isEmpty()
-            ? withSlash(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-            : withSlash(options.directory);
+  QString why;
+  dir = toStd(detail::keeperDirectory(options.directory, &why));
+  if (dir.empty())
+    refusal = why;
+  else
+    refusal = detail::keeperNameProblem(fromStd(name), dir);
   changeTimer.setSingleShot(true);
   connect(&changeTimer, &QTimer::timeout, this, [this] { save(SaveWhy::Change); });
 }
@@ -236,6 +240,9 @@ void KeeperPrivate::finish(const detail::SaveJob& job) {
   lastSkipped += job.report;
   lastCommitOk = job.ok;
   log(lastSkipped);
+  if (!job.damagedCopy.empty())
+    qCWarning(lcKeeper).noquote() << fromStd(name) << fromStd(savedFile)
+                                  << "was damaged: kept as" << fromStd(job.damagedCopy);
 }
 
 bool KeeperPrivate::saveWhole(bool later) {
@@ -576,6 +583,10 @@ QList<KeeperPrivate*> KeeperPrivate::sharing() const {
 
 Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& options)
     : QObject(window), d(std::make_unique<KeeperPrivate>(this, window, name, options)) {
+  if (!d->refusal.isEmpty()) {
+    d->refuseAll();
+    return;
+  }
   const std::string master = d->masterPath();
   if (options.directory.isEmpty() && window) {
     // Files of an earlier version become this folder's before anything reads it.
@@ -584,6 +595,7 @@ Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& option
   }
   d->users = detail::KeeperRegistry::get().users(d->dir, d->masterSection(), master);
   if (!window) return;
+  d->checkUserFiles();
   detail::KeeperRegistry::get().add(d.get());
   if (!options.autoSave) return;
   d->rememberDefaults(d->walkNow());
@@ -672,7 +684,8 @@ QList<Diagnostic> Keeper::diagnostics() const {
 }
 
 QString Keeper::stateFile() const {
-  return fromStd(ExpandIniFileName(d->users->stateFile(d->name)));
+  const std::string file = d->users->stateFile(d->name);
+  return file.empty() ? QString() : fromStd(ExpandIniFileName(file));
 }
 
 QString Keeper::masterFile() const {

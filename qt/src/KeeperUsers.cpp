@@ -2,6 +2,7 @@
 #include <QMessageBox>
 
 #include "Keeper_p.h"
+#include "Strings.h"
 #include "tenax/Keeper.h"
 #include "tenax/UserDialog.h"
 
@@ -31,6 +32,13 @@ bool Keeper::switchUser(const QString& name, QString* error, UnsavedState unsave
     return false;
   }
   if (d->users->isCurrent(name)) return true;
+  // A user whose files some keeper cannot have (a name made long for keepers of shorter names)
+  // would fail every save: the switch is refused before anything is saved.
+  for (KeeperPrivate* k : d->sharing())
+    if (const std::string why = d->users->tooLongFor(k->name, name); !why.empty()) {
+      if (error) *error = detail::fromStd(why);
+      return false;
+    }
   // Every window of these users is about to show another user's state: what each shows now
   // must be on disk first, unless the caller gives it up (a user whose saves fail must not hold
   // the application); then the failure is still reported and nothing is written in its place.

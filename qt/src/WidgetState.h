@@ -104,6 +104,10 @@ struct SaveJob {
   bool ok = true;                   // every widget saved and the file committed
   bool committed = false;
   bool mayBeFree = false;  // no rich text, no record kept or written
+  // What the large values (plain texts) of the save take in the state file so far: one too
+  // large for what is left fails alone, and the file stays one the reader takes.
+  std::size_t largeBytes = 0;
+  std::string damagedCopy;  // where the commit kept the damaged file it replaced, or ""
 };
 
 // True when the walk keeps a rich text (a side file).

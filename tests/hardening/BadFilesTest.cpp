@@ -179,7 +179,8 @@ TEST_F(BadFiles, StateFiles) {
          WriteAll(t.State(),
                   WithValue(t.good, "Form1\\RichEdit1", "SAVEFILE", t.dir.File("gone.rtf")));
        },
-       -1, "Exception: Cannot open file $/gone.rtf (No such file or directory);   No. Errors : 1.  "},
+       -1,
+       "Exception: Cannot open file $/gone.rtf (No such file or directory);   No. Errors : 1.  "},
       {"SAVEFILE naming a device that never ends",
        [](const BadFiles& t) {
          WriteAll(t.State(), WithValue(t.good, "Form1\\RichEdit1", "SAVEFILE", "/dev/zero"));
@@ -232,6 +233,24 @@ TEST_F(BadFiles, StateFiles) {
     ExpectCleanSave(f, c.Damaged ? &written : nullptr);
     std::filesystem::remove(State());
   }
+}
+
+// A count beyond what any file holds fails the control and leaves it as it was: the memo its
+// lines, the list its selection.
+TEST_F(BadFiles, ADamagedCountLeavesItsControlAsItWas) {
+  std::string s = WithValue(good, "Form1\\Memo1", "COUNT", "2147483647");
+  s = WithValue(s, "Form1\\ListBox1", "SELCOUNT", "2147483647");
+  WriteAll(State(), s);
+  StateForm f;
+  f.SetGeneration(kSaved + 1);
+  const std::string memo = f.Memo->Lines().Text();
+  std::vector<bool> selected;
+  for (int i = 0; i < f.Multi->Items().Count(); ++i) selected.push_back(f.Multi->Selected(i));
+  f.Panel().LoadConfig();
+  EXPECT_EQ(f.Memo->Lines().Text(), memo);
+  for (int i = 0; i < f.Multi->Items().Count(); ++i)
+    EXPECT_EQ(f.Multi->Selected(i), selected[i]) << i;
+  EXPECT_EQ(f.Edit->Text(), "gen " + std::to_string(kSaved)) << "the others are restored";
 }
 
 // What each damaged file gives back, where a case restores part of the form.
