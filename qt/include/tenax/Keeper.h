@@ -46,6 +46,9 @@ struct KeeperOptions {
  public:
   /// Where the files go; empty: the application's configuration folder,
   /// QStandardPaths::AppConfigLocation ($XDG_CONFIG_HOME/\<organization\>/\<application\>/).
+  /// A relative folder lies inside that folder ("prefs" is its "prefs/"), never in the current
+  /// folder; one that leaves it ("..", "a/../..") is refused: the keeper keeps nothing and
+  /// diagnostics() says why. An absolute folder is used as given.
   QString directory;
   /// Widgets not kept, with their children, by objectName.
   QStringList excludedNames;
