@@ -235,24 +235,6 @@ TEST_F(BadFiles, StateFiles) {
   }
 }
 
-// A count beyond what any file holds fails the control and leaves it as it was: the memo its
-// lines, the list its selection.
-TEST_F(BadFiles, ADamagedCountLeavesItsControlAsItWas) {
-  std::string s = WithValue(good, "Form1\\Memo1", "COUNT", "2147483647");
-  s = WithValue(s, "Form1\\ListBox1", "SELCOUNT", "2147483647");
-  WriteAll(State(), s);
-  StateForm f;
-  f.SetGeneration(kSaved + 1);
-  const std::string memo = f.Memo->Lines().Text();
-  std::vector<bool> selected;
-  for (int i = 0; i < f.Multi->Items().Count(); ++i) selected.push_back(f.Multi->Selected(i));
-  f.Panel().LoadConfig();
-  EXPECT_EQ(f.Memo->Lines().Text(), memo);
-  for (int i = 0; i < f.Multi->Items().Count(); ++i)
-    EXPECT_EQ(f.Multi->Selected(i), selected[i]) << i;
-  EXPECT_EQ(f.Edit->Text(), "gen " + std::to_string(kSaved)) << "the others are restored";
-}
-
 // What each damaged file gives back, where a case restores part of the form.
 TEST_F(BadFiles, RestoreWhatTheyCan) {
   {
@@ -286,7 +268,8 @@ TEST_F(BadFiles, RestoreWhatTheyCan) {
     EXPECT_EQ(f.Edit->Text(), "gen 7");
   }
   {
-    // Huge counts: the memo and the list get what is there; the grid keeps its size and cells.
+    // Huge counts: the memo and the list are left as they were, as is the grid with its size
+    // and cells; the others are restored.
     std::string s = WithValue(good, "Form1\\Memo1", "COUNT", "2147483647");
     s = WithValue(s, "Form1\\ListBox1", "SELCOUNT", "2147483647");
     s = WithValue(s, "Form1\\StringGrid1", "ROWCOUNT", "99999999");
@@ -295,8 +278,8 @@ TEST_F(BadFiles, RestoreWhatTheyCan) {
     f.SetGeneration(5);
     EXPECT_FALSE(f.Panel().LoadConfig());
     EXPECT_EQ(f.Memo->Lines().Count(), 20);
-    EXPECT_EQ(f.Memo->Lines().Get(19), "gen 7 line 19");
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(f.Multi->Selected(i), (i + kSaved) % 3 == 0) << i;
+    EXPECT_EQ(f.Memo->Lines().Get(19), "gen 5 line 19");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(f.Multi->Selected(i), (i + 5) % 3 == 0) << i;
     EXPECT_EQ(f.Grid->RowCount(), 4);
     EXPECT_EQ(f.Grid->Cells(1, 1), "gen 5 1,1");
     EXPECT_EQ(f.Edit->Text(), "gen 7");
