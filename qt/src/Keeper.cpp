@@ -689,7 +689,8 @@ QString Keeper::stateFile() const {
 }
 
 QString Keeper::masterFile() const {
-  return fromStd(ExpandIniFileName(d->users->masterFile()));
+  const std::string file = d->users->masterFile();
+  return file.empty() ? QString() : fromStd(ExpandIniFileName(file));
 }
 
 void Keeper::setSaveOnChange(int delayMs) {

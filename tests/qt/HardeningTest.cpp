@@ -117,6 +117,7 @@ TEST_F(KeeperTest, ARelativeDirectoryIsInsideTheApplicationsFolder) {
     } else {
       EXPECT_FALSE(k.save());
       EXPECT_TRUE(k.stateFile().isEmpty());
+      EXPECT_TRUE(k.masterFile().isEmpty());
       QString error;
       EXPECT_FALSE(k.addUser("Ann", &error));
       EXPECT_TRUE(error.contains("leaves the application's folder")) << error.toStdString();

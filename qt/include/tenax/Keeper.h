@@ -124,9 +124,9 @@ class TENAX_QT_EXPORT Keeper : public QObject {
   /// Every widget not kept and why, from a walk now, followed by what the last save and restore
   /// skipped or failed and the keep() calls refused.
   QList<Diagnostic> diagnostics() const;
-  /// The full name of the state file in use.
+  /// The full name of the state file in use; empty for a keeper refused when it was made.
   QString stateFile() const;
-  /// The full name of the master file.
+  /// The full name of the master file; empty for a keeper refused when it was made.
   QString masterFile() const;
 
   void setSaveOnChange(int delayMs);  ///< below 0: off
