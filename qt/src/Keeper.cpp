@@ -241,8 +241,8 @@ void KeeperPrivate::finish(const detail::SaveJob& job) {
   lastCommitOk = job.ok;
   log(lastSkipped);
   if (!job.damagedCopy.empty())
-    qCWarning(lcKeeper).noquote() << fromStd(name) << fromStd(savedFile)
-                                  << "was damaged: kept as" << fromStd(job.damagedCopy);
+    qCWarning(lcKeeper).noquote() << fromStd(name) << fromStd(savedFile) << "was damaged: kept as"
+                                  << fromStd(job.damagedCopy);
 }
 
 bool KeeperPrivate::saveWhole(bool later) {
