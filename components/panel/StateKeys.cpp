@@ -254,16 +254,16 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
     if (StateFromWord(ini.ReadString(s, st::StateKey, ""), state)) b->SetState(state);
   }
   if (auto* m = As<TMemo>(C, kinds, kMemo)) {
-    // A damaged count: the lines that are there come back, and the control fails.
+    // A damaged count: the control is left as it was, and fails.
     const st::TReadLines read = st::ReadLines(ini, s, st::ProfileFormat());
+    if (read.DamagedCount)
+      throw Exception("The COUNT of " + s + " is out of range: " + std::to_string(read.Count));
     // Added at once, the lines are one change of the memo's text, laid out once.
     TStrings& lines = m->Lines();
     lines.BeginUpdate();
     lines.Clear();
     lines.AddStrings(read.Lines);
     lines.EndUpdate();
-    if (read.DamagedCount)
-      throw Exception("The COUNT of " + s + " is out of range: " + std::to_string(read.Count));
   }
   if (auto* r = As<TRichEdit>(C, kinds, kRichEdit)) ReadSideFile(s, *r);
   if (auto* g = As<TStringGrid>(C, kinds, kStringGrid)) {
@@ -283,19 +283,16 @@ void TTenaxPanel::ReadKindKeys(const std::string& Section, TComponent& C, int Tr
       }
     } else if (l->MultiSelect()) {
       if (count > 0) {
-        for (int i = 0; i < count; ++i) l->SetSelected(i, false);
         const int selCount = ini.ReadInteger(s, "SELCOUNT", 0);
-        const bool damaged = st::DamagedCount(selCount);
-        // SELECTED0 is read too, as the stored files expect; no writer writes it. A damaged
-        // count: the selections that are there come back, and the control fails.
-        for (int k = 0; damaged ? k == 0 || ini.ValueExists(s, st::SelectedKey(k))
-                                : k <= selCount && selCount > 0;
-             ++k) {
+        // A damaged count: the selection is left as it was, and the control fails.
+        if (st::DamagedCount(selCount))
+          throw Exception("The SELCOUNT of " + s + " is out of range: " + std::to_string(selCount));
+        for (int i = 0; i < count; ++i) l->SetSelected(i, false);
+        // SELECTED0 is read too, as the stored files expect; no writer writes it.
+        for (int k = 0; k <= selCount && selCount > 0; ++k) {
           const int v = ini.ReadInteger(s, st::SelectedKey(k), -1);
           if (v >= 0 && v < count) l->SetSelected(v, true);
         }
-        if (damaged)
-          throw Exception("The SELCOUNT of " + s + " is out of range: " + std::to_string(selCount));
       }
     } else {
       // An index the list has not got (it was saved with more items) selects nothing.

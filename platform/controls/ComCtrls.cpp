@@ -297,37 +297,6 @@ class TRichEditLines : public TTextLines {
 };
 }  // namespace
 
-namespace {
-// Qt lays out a run of text without a place to break a line (no blank: a long number, base64,
-// a word pasted a thousand times) by measuring, for every line of the widget's width, the whole
-// rest of the run before it breaks it anywhere: quadratic in the run's length, minutes for a
-// paragraph of 640 KB. Breaking anywhere from the start is linear; such a document gets it, and
-// every other document keeps the breaks at word boundaries.
-constexpr int kLongestWrappedRun = 4096;
-
-bool HasLongRun(const QTextDocument& Document) {
-  for (QTextBlock b = Document.begin(); b.isValid(); b = b.next()) {
-    if (b.length() <= kLongestWrappedRun) continue;
-    int run = 0;
-    for (const QChar c : b.text()) {
-      run = c.isSpace() ? 0 : run + 1;
-      if (run > kLongestWrappedRun) return true;
-    }
-  }
-  return false;
-}
-
-// Chooses the wrap mode after a change large enough to make or end such a run; typing does not
-// come here.
-void FitWrapMode(QTextEdit& Edit, int Removed, int Added) {
-  if (Removed <= kLongestWrappedRun && Added <= kLongestWrappedRun) return;
-  const QTextOption::WrapMode mode = HasLongRun(*Edit.document())
-                                         ? QTextOption::WrapAnywhere
-                                         : QTextOption::WrapAtWordBoundaryOrAnywhere;
-  if (Edit.wordWrapMode() != mode) Edit.setWordWrapMode(mode);
-}
-}  // namespace
-
 TCustomRichEdit::TCustomRichEdit(TComponent* AOwner)
     : TCustomMemo(AOwner, RichWidget{}), FSelAttributes(*this) {
   auto* w = new QTextEdit;
@@ -336,9 +305,7 @@ TCustomRichEdit::TCustomRichEdit(TComponent* AOwner)
   SetHandle(w);
   SetLinesObject(std::make_unique<TRichEditLines>(w->document(), *this));
   QObject::connect(w, &QTextEdit::textChanged, w, [this] { Guard([this] { Change(); }); });
-  // Before the layout sees the change: contentsChange comes first.
-  QObject::connect(w->document(), &QTextDocument::contentsChange, w,
-                   [w](int, int Removed, int Added) { FitWrapMode(*w, Removed, Added); });
+  richtext::WrapLongRunsAnywhere(*w);
 }
 
 TCustomRichEdit::~TCustomRichEdit() = default;

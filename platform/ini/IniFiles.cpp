@@ -60,6 +60,8 @@ void CheckSectionName(std::string_view section, const std::string& file) {
   const char* why = nullptr;
   if (HasLineBreak(section))
     why = "a section name cannot hold a line break";
+  else if (section.find('\0') != std::string_view::npos)
+    why = "a section name cannot hold a NUL byte";
   else if (section.find(']') != std::string_view::npos)
     why = "a section name cannot hold \"]\"";
   if (why)
@@ -71,6 +73,8 @@ void CheckKeyName(std::string_view section, std::string_view key, const std::str
   const char* why = nullptr;
   if (HasLineBreak(key))
     why = "a key name cannot hold a line break";
+  else if (key.find('\0') != std::string_view::npos)
+    why = "a key name cannot hold a NUL byte";
   else if (key.find('=') != std::string_view::npos)
     why = "a key name cannot hold \"=\"";
   else if (!key.empty() && key[0] == ';')
@@ -315,6 +319,9 @@ void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
   // A value is one line: a text that spans lines keeps its first.
   std::string_view value = Value;
   value = value.substr(0, FirstLineBreak(value));
+  // A line holding a NUL byte is no INI text to a reader (the file would read as damaged): the
+  // value ends there too.
+  value = value.substr(0, value.find('\0'));
   // A line no file of ours can hold is refused before it changes anything.
   if (key.size() + value.size() >= MaxIniFileBytes) RaiseWriteError(EFBIG);
   if (F->Doc.SetValue(section, key, value)) F->FailureRaised = false;

@@ -85,10 +85,11 @@ class TENAX_PLATFORM_EXPORT TIniFile : public TObject {
   /// is missing.
   std::string ReadString(std::string_view Section, std::string_view Ident,
                          const std::string& Default);
-  /// The value up to its first line break. A new section goes to the end of the file, a new key
-  /// to the end of its section; an existing key keeps its place. Refuses (EIniFileException
-  /// naming it) a section name holding a line break or "]", and a key name holding a line break
-  /// or "=" or beginning with ";" or "[": each would read back as something else.
+  /// The value up to its first line break or NUL byte. A new section goes to the end of the
+  /// file, a new key to the end of its section; an existing key keeps its place. Refuses
+  /// (EIniFileException naming it) a section name holding a line break, a NUL byte or "]", and a
+  /// key name holding a line break, a NUL byte or "=" or beginning with ";" or "[": each would
+  /// read back as something else.
   void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value);
   /// Decimal with an optional sign; "$..." and "0x..." (longer than two characters) are
   /// hexadecimal, up to 32 bits ("$FFFFFFFF" is -1). Default for anything else.

@@ -11,6 +11,8 @@
 
 #include "tenax/tenaxplatform_export.h"
 
+class QTextEdit;
+
 namespace richtext {
 
 // Limits of the reader. Input beyond them is refused with an Exception that names the limit,
@@ -47,5 +49,11 @@ TENAX_PLATFORM_EXPORT void WriteSideFile(const std::string& FileName, const std:
 // read into memory, a symbolic link at the name is refused (Exception) and never followed, and
 // anything else but a readable regular file raises EFOpenError.
 TENAX_PLATFORM_EXPORT std::string ReadSideFile(const std::string& FileName);
+
+// From now on, a change that makes a run of text without a blank longer than a few thousand
+// characters (or ends the last one) breaks the edit's lines anywhere (or again at word
+// boundaries): Qt lays such a run out in time quadratic in its length otherwise. Typing does
+// not come here. Once per document.
+TENAX_PLATFORM_EXPORT void WrapLongRunsAnywhere(QTextEdit& Edit);
 
 }  // namespace richtext

@@ -18,6 +18,7 @@
 
 #include "Kinds.h"
 #include "Logging.h"
+#include "Selections.h"
 
 namespace Tenax::detail {
 
@@ -328,6 +329,7 @@ class AwaitedState : public QObject {
     QItemSelectionModel* sm = m_view->selectionModel();
     if (m_state.selected) sm->clearSelection();
     if (m_root.waiting) scan(&m_root);
+    selectFound();
     m_warn = nullptr;
     m_shown = m_view->isVisible();
     laterScroll();
@@ -399,7 +401,8 @@ class AwaitedState : public QObject {
     int hint = -1;
     Node* parent = nullptr;
     std::vector<std::unique_ptr<Node>> children;
-    int waiting = 0;  // children not found yet
+    QHash<QString, Node*> byKey;  // the children: a wide level is searched in constant time
+    int waiting = 0;              // children not found yet
     bool found = false;
     bool warned = false;
     QPersistentModelIndex index;  // column 0
@@ -411,12 +414,11 @@ class AwaitedState : public QObject {
   Node* add(const ItemRef& r, Mark mark) {
     Node* n = &m_root;
     for (qsizetype i = 0; i < r.keys.size(); ++i) {
-      Node* next = nullptr;
-      for (auto& c : n->children)
-        if (c->key == r.keys[i]) next = c.get();
+      Node* next = n->byKey.value(r.keys[i]);
       if (!next) {
         n->children.push_back(std::make_unique<Node>());
         next = n->children.back().get();
+        n->byKey.insert(r.keys[i], next);
         next->key = r.keys[i];
         next->hint = r.rows[i];
         next->parent = n;
@@ -450,14 +452,12 @@ class AwaitedState : public QObject {
     const QModelIndex i = m_model->index(row, 0, parent);
     const auto key = keyOf(i, m_keys);
     if (!key) return;
-    for (auto& c : n->children) {
-      if (c->key != *key) continue;
-      if (!c->found)
-        found(c.get(), i);
-      else if (c->index != i && !c->warned)
-        duplicate(c.get());
-      return;
-    }
+    Node* c = n->byKey.value(*key);
+    if (!c) return;
+    if (!c->found)
+      found(c, i);
+    else if (c->index != i && !c->warned)
+      duplicate(c);
   }
 
   void duplicate(Node* c) {
@@ -491,6 +491,7 @@ class AwaitedState : public QObject {
     // More rows where the model fetches them in parts; each part arrives through rowsInserted.
     while (n->waiting && live() && !m_fetching && m_model->canFetchMore(parent)) {
       const int before = m_model->rowCount(parent);
+      selectFound();  // before rows come that could move those found
       m_fetching = true;
       m_model->fetchMore(parent);
       m_fetching = false;
@@ -509,13 +510,14 @@ class AwaitedState : public QObject {
       QItemSelectionModel* sm = m_view->selectionModel();
       if (c->expand)
         if (auto* t = qobject_cast<QTreeView*>(m_view)) t->expand(i);
+      // Selected together once the rows there are now have been searched.
       if (c->select) {
         if (c->columns.isEmpty())
-          sm->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+          m_rowsToSelect.push_back(i);
         else
           for (int col : c->columns)
             if (const QModelIndex ci = i.siblingAtColumn(col); ci.isValid())
-              sm->select(ci, QItemSelectionModel::Select);
+              m_cellsToSelect.push_back(ci);
       }
       if (c->current)
         if (const QModelIndex ci = i.siblingAtColumn(m_state.currentColumn); ci.isValid()) {
@@ -532,6 +534,7 @@ class AwaitedState : public QObject {
     Node* n = nodeAt(parent);
     if (n)
       for (int row = first; row <= last && n->waiting && live(); ++row) offer(n, parent, row);
+    selectFound();
     rowsMoved();
   }
 
@@ -540,6 +543,19 @@ class AwaitedState : public QObject {
     if (m_topNode) m_topDone = false;
     laterScroll();
     settle();
+  }
+
+  // What was found selected, in one call per kind of selection.
+  void selectFound() {
+    if (!live()) return;
+    QItemSelectionModel* sm = m_view->selectionModel();
+    if (!m_rowsToSelect.empty())
+      sm->select(cellRanges(std::move(m_rowsToSelect)),
+                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!m_cellsToSelect.empty())
+      sm->select(cellRanges(std::move(m_cellsToSelect)), QItemSelectionModel::Select);
+    m_rowsToSelect.clear();
+    m_cellsToSelect.clear();
   }
 
   // Once for all the rows that arrive together: a scroll lays the view out.
@@ -553,6 +569,7 @@ class AwaitedState : public QObject {
     if (m_anyFound) return drop();
     // Nothing had arrived: a model filled by a reset (a query model) delivers its rows here.
     scan(&m_root);
+    selectFound();
     rowsMoved();
   }
 
@@ -602,7 +619,8 @@ class AwaitedState : public QObject {
   std::vector<Node*> m_selectedNodes, m_expandedNodes;
   Node* m_topNode = nullptr;
   std::vector<Node*> m_open;  // found, with children awaited
-  int m_missing = 0;          // nodes not found
+  std::vector<QModelIndex> m_rowsToSelect, m_cellsToSelect;
+  int m_missing = 0;  // nodes not found
   bool m_anyFound = false, m_dropped = false, m_fetching = false;
   bool m_scrolling = false, m_topDone = false, m_vDone = false, m_hDone = false;
   bool m_shown = false;  // the view's own show has passed

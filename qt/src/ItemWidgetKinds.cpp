@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Kinds.h"
+#include "Selections.h"
 
 namespace Tenax::detail {
 
@@ -26,9 +27,12 @@ bool hasCheck(const Item* i) {
 void saveList(const Writer& w, QObject* o) {
   auto* l = static_cast<QListWidget*>(o);
   w.integer(st::ItemIndexKey, l->currentRow());
+  // From the selection's ranges: asking each item costs the whole selection each time.
   QList<int> selected;
-  for (int i = 0; i < l->count(); ++i)
-    if (l->item(i)->isSelected()) selected.push_back(i);
+  for (const QItemSelectionRange& r : l->selectionModel()->selection())
+    for (int i = r.top(); i <= r.bottom(); ++i) selected.push_back(i);
+  std::sort(selected.begin(), selected.end());
+  selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
   w.integer(st::SelCountKey, static_cast<int>(selected.size()));
   for (int k = 0; k < selected.size(); ++k) w.integer(st::SelectedKey(k + 1), selected[k]);
   for (int i = 0; i < l->count(); ++i)
@@ -55,7 +59,10 @@ Apply readList(const Reader& r, QObject* o) {
           if (l->item(i)->checkState() != c) l->item(i)->setCheckState(c);
         l->setCurrentRow(current, QItemSelectionModel::NoUpdate);
         l->clearSelection();
-        for (int i : selected) l->item(i)->setSelected(true);
+        std::vector<QModelIndex> cells;
+        cells.reserve(selected.size());
+        for (int i : selected) cells.push_back(l->model()->index(i, 0));
+        l->selectionModel()->select(cellRanges(std::move(cells)), QItemSelectionModel::Select);
       },
       scroll);
 }
@@ -108,11 +115,18 @@ void saveTree(const Writer& w, QObject* o) {
   w.word("CURRENT", t->currentItem() ? treePath(t->currentItem()) : std::string());
   std::vector<std::string> selected, expanded;
   std::vector<std::pair<std::string, Qt::CheckState>> checks;
+  // From the selection's ranges: asking each item costs the whole selection each time.
+  std::unordered_set<QTreeWidgetItem*> isSelected;
+  for (const QItemSelectionRange& r : t->selectionModel()->selection())
+    for (int row = r.top(); row <= r.bottom(); ++row)
+      if (QTreeWidgetItem* i = t->itemFromIndex(t->model()->index(row, 0, r.parent())))
+        isSelected.insert(i);
   forEachItem(t, [&](QTreeWidgetItem* i) {
     const bool check = i->data(0, Qt::CheckStateRole).isValid();
-    if (!i->isSelected() && !i->isExpanded() && !check) return;
+    const bool sel = isSelected.count(i) > 0;
+    if (!sel && !i->isExpanded() && !check) return;
     const std::string p = treePath(i);
-    if (i->isSelected()) selected.push_back(p);
+    if (sel) selected.push_back(p);
     if (i->isExpanded()) expanded.push_back(p);
     if (check) checks.emplace_back(p, i->checkState(0));
   });
@@ -156,7 +170,11 @@ Apply readTree(const Reader& r, QObject* o) {
         });
         t->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
         t->clearSelection();
-        for (QTreeWidgetItem* i : selected) i->setSelected(true);
+        std::vector<QModelIndex> cells;
+        cells.reserve(selected.size());
+        for (QTreeWidgetItem* i : selected) cells.push_back(t->indexFromItem(i));
+        t->selectionModel()->select(cellRanges(std::move(cells)),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
       },
       both(header, readScroll(r, o)));
 }
@@ -250,8 +268,10 @@ Apply readTable(const Reader& r, QObject* o) {
             i->setCheckState(state);
         t->setCurrentCell(curRow, curCol, QItemSelectionModel::NoUpdate);
         t->clearSelection();
-        for (auto [c, row] : selected)
-          t->selectionModel()->select(t->model()->index(row, c), QItemSelectionModel::Select);
+        std::vector<QModelIndex> cells;
+        cells.reserve(selected.size());
+        for (auto [c, row] : selected) cells.push_back(t->model()->index(row, c));
+        t->selectionModel()->select(cellRanges(std::move(cells)), QItemSelectionModel::Select);
         if (header) header();
         t->setSortingEnabled(sorting);
       },

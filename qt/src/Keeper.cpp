@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "KeeperNames.h"
 #include "KeeperRegistry.h"
 #include "Keeper_p.h"
 #include "Kinds.h"
@@ -29,11 +30,6 @@ namespace {
 // change it saves: a killed process loses at most that much.
 constexpr int MaxChangeDelays = 3;
 
-std::string withSlash(QString dir) {
-  if (!dir.endsWith(u'/')) dir += u'/';
-  return toStd(dir);
-}
-
 // The part of a walk under top.
 detail::Walk under(detail::Walk w, const QObject* top) {
   detail::Walk out;
@@ -53,9 +49,12 @@ KeeperPrivate::KeeperPrivate(Keeper* keeper, QWidget* w, const QString& n, const
       window(w),
       name(toStd(n.isEmpty() ? QCoreApplication::applicationName() : n)),
       options(o) {
-  dir = options.directory.isEmpty()
-            ? withSlash(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-            : withSlash(options.directory);
+  QString why;
+  dir = toStd(detail::keeperDirectory(options.directory, &why));
+  if (dir.empty())
+    refusal = why;
+  else
+    refusal = detail::keeperNameProblem(fromStd(name), dir);
   changeTimer.setSingleShot(true);
   connect(&changeTimer, &QTimer::timeout, this, [this] { save(SaveWhy::Change); });
 }
@@ -318,6 +317,9 @@ void KeeperPrivate::finish(const detail::SaveJob& job) {
   } else {
     qCDebug(lcKeeper).noquote() << fromStd(name) << "saved" << fromStd(job.protocol.StateFile());
   }
+  if (!job.damagedCopy.empty())
+    qCWarning(lcKeeper).noquote() << fromStd(name) << fromStd(savedFile) << "was damaged: kept as"
+                                  << fromStd(job.damagedCopy);
 }
 
 bool KeeperPrivate::saveWhole(bool later) {
@@ -795,6 +797,10 @@ QList<KeeperPrivate*> KeeperPrivate::sharing() const {
 
 Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& options)
     : QObject(window), d(std::make_unique<KeeperPrivate>(this, window, name, options)) {
+  if (!d->refusal.isEmpty()) {
+    d->refuseAll();
+    return;
+  }
   const std::string master = d->masterPath();
   if (options.directory.isEmpty() && window) {
     // Files of an earlier version become this folder's before anything reads it.
@@ -804,6 +810,7 @@ Keeper::Keeper(QWidget* window, const QString& name, const KeeperOptions& option
   d->users = detail::KeeperRegistry::get().users(d->dir, d->masterSection(), master);
   if (d->users->modeLike.empty()) d->users->modeLike = d->dir + d->name + ".ini";
   if (!window) return;
+  d->checkUserFiles();
   detail::KeeperRegistry::get().add(d.get());
   if (!options.autoSave) return;
   {
@@ -919,11 +926,13 @@ QList<Diagnostic> Keeper::diagnostics() const {
 }
 
 QString Keeper::stateFile() const {
-  return fromStd(ExpandIniFileName(d->users->stateFile(d->name)));
+  const std::string file = d->users->stateFile(d->name);
+  return file.empty() ? QString() : fromStd(ExpandIniFileName(file));
 }
 
 QString Keeper::masterFile() const {
-  return fromStd(ExpandIniFileName(d->users->masterFile()));
+  const std::string file = d->users->masterFile();
+  return file.empty() ? QString() : fromStd(ExpandIniFileName(file));
 }
 
 void Keeper::setSaveOnChange(int delayMs) {

@@ -3,6 +3,7 @@
 
 #include "Keeper_p.h"
 #include "Logging.h"
+#include "Strings.h"
 #include "tenax/Keeper.h"
 #include "tenax/UserDialog.h"
 
@@ -32,6 +33,13 @@ bool Keeper::switchUser(const QString& name, QString* error, UnsavedState unsave
     return false;
   }
   if (d->users->isCurrent(name)) return true;
+  // A user whose files some keeper cannot have (a name made long for keepers of shorter names)
+  // would fail every save: the switch is refused before anything is saved.
+  for (KeeperPrivate* k : d->sharing())
+    if (const std::string why = d->users->tooLongFor(k->name, name); !why.empty()) {
+      if (error) *error = detail::fromStd(why);
+      return false;
+    }
   // Every window of these users is about to show another user's state: what each shows now
   // must be on disk first, unless the caller gives it up (a user whose saves fail must not hold
   // the application); then the failure is still reported and nothing is written in its place.
@@ -65,8 +73,8 @@ bool Keeper::switchUser(const QString& name, QString* error, UnsavedState unsave
   if (error) *error = notSaved;
   qCInfo(detail::lcKeeper).noquote()
       << "switched from" << (before.isEmpty() ? QStringLiteral("no user") : before) << "to"
-      << (d->users->current().isEmpty() ? QStringLiteral("no user") : d->users->current())
-      << "in" << all.size() << "windows";
+      << (d->users->current().isEmpty() ? QStringLiteral("no user") : d->users->current()) << "in"
+      << all.size() << "windows";
   for (KeeperPrivate* k : all) k->restore();
   const QString current = d->users->current();
   for (KeeperPrivate* k : all) Q_EMIT k->q->userChanged(current);

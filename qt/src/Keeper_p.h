@@ -151,12 +151,19 @@ class KeeperPrivate : public QObject {
   void leave();
   // The window goes (~QWidget under way, what it holds still whole): a pending save is committed.
   void windowGoes();
+  // A directory or name that could never be saved (KeeperNames.h): the keeper keeps nothing and
+  // says why.
+  void refuseAll();
+  // Counts this keeper's name for the users' file names, and reports a user whose files for it
+  // would be too long for the folder.
+  void checkUserFiles();
 
   Keeper* q;
   QPointer<QWidget> window;
   QPointer<QWidget> closing;  // the window whose close saves
   std::string name;
   std::string dir;
+  QString refusal;  // why the keeper keeps nothing, or ""
   KeeperOptions options;
   std::shared_ptr<detail::UserList> users;
   QTimer changeTimer;

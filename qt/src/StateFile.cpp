@@ -143,6 +143,11 @@ bool saveKept(TIniFile& ini, const Walk& w, SaveJob& job, QList<Diagnostic>& rep
     } catch (const Exception& e) {
       ok = false;
       report.push_back({pathOf(k), classOf(k.object), NotKept::Failed, fromStd(e.Detail())});
+      // No half section: the next restore leaves the widget as it is.
+      try {
+        ini.EraseSection(k.section);
+      } catch (const Exception&) {
+      }
     }
   }
   return ok;
@@ -153,6 +158,8 @@ void commitSave(TIniFile& ini, SaveJob& job, const st::TDeadline& wait) {
     writeRichTexts(ini, job, wait);
     job.protocol.Commit(ini, wait);
     job.committed = true;
+    // The file it replaced was damaged: kept aside, and the user must learn where.
+    job.damagedCopy = ini.DamagedCopy();
   } catch (const Exception& e) {
     job.ok = false;
     job.report.push_back({QString(), job.className, NotKept::Failed, fromStd(e.Detail())});

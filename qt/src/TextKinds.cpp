@@ -45,6 +45,7 @@ Apply readRichText(const Reader& r, QObject* o) {
   st::ReadSideFile(path, r.attempt,
                    [&bytes](const std::string& p) { *bytes = richtext::ReadSideFile(p); });
   return [e, bytes] {
+    richtext::WrapLongRunsAnywhere(*e);
     // The reader refuses a text before it touches the document.
     if (richtext::LooksLikeRtf(*bytes))
       richtext::ReadRtf(*bytes, *e->document());
@@ -64,6 +65,11 @@ QString plainText(QPlainTextEdit* e) {
 
 }  // namespace
 
+namespace {
+// The state file's limit, less room for everything else a window keeps.
+constexpr std::size_t kLargeValuesBytes = MaxIniFileBytes / 4 * 3;
+}  // namespace
+
 void savePlainText(const Writer& w, QObject* o) {
   // Converted once and handed out line by line, cut at the line ends (which UTF-8 keeps as they
   // are): no string per line, so that a text of millions of lines is not copied over again.
@@ -74,6 +80,15 @@ void savePlainText(const Writer& w, QObject* o) {
   }
   const int count =
       all.empty() ? 0 : static_cast<int>(std::count(all.begin(), all.end(), '\n')) + 1;
+  // About what it takes in the file: the lines, their keys, quotes and escapes of a few.
+  const std::size_t bytes = all.size() + all.size() / 8 + static_cast<std::size_t>(count) * 16;
+  if (w.job) {
+    if (w.job->largeBytes + bytes > kLargeValuesBytes)
+      throw st::EStateValue("a text of " + std::to_string(all.size() >> 20) +
+                            " MiB is more than the state file can hold beside the rest (" +
+                            std::to_string(kLargeValuesBytes >> 20) + " MiB in all)");
+    w.job->largeBytes += bytes;
+  }
   std::size_t begin = 0;
   st::WriteLines(
       w.ini, w.s, count,

@@ -97,7 +97,24 @@ void saveUser(const Writer& w, QObject* o, const char* key) {
     w.text(key, variantText(v));
 }
 
+namespace {
+
+// A font combo's USER property is its editable text, whose setter lands on the first family the
+// text starts ("DejaVu Sans" for "DejaVu Sans Condensed"): the family's own item is set instead.
+Apply readFontFamily(const Reader& r, QFontComboBox* c, const char* key) {
+  auto family = r.text(key);
+  if (!family) return {};
+  const int i = c->findText(*family, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (i < 0) bad(key, toStd(*family), "no font family installed");
+  return [c, i] {
+    if (c->currentIndex() != i) c->setCurrentIndex(i);
+  };
+}
+
+}  // namespace
+
 Apply readUser(const Reader& r, QObject* o, const char* key) {
+  if (auto* c = qobject_cast<QFontComboBox*>(o)) return readFontFamily(r, c, key);
   const QMetaProperty p = userProperty(o->metaObject());
   QVariant v;
   if (p.metaType().id() == QMetaType::Int) {

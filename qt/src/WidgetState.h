@@ -107,6 +107,10 @@ struct SaveJob {
   bool mayBeFree = false;  // no rich text, no record kept or written
   // Sections of the file that no widget of the walk took, carried over unchanged.
   std::vector<std::string> carried;
+  // What the large values (plain texts) of the save take in the state file so far: one too
+  // large for what is left fails alone, and the file stays one the reader takes.
+  std::size_t largeBytes = 0;
+  std::string damagedCopy;  // where the commit kept the damaged file it replaced, or ""
 };
 
 // True when the window was shown this session: only then is its geometry the user's.

@@ -179,7 +179,8 @@ TEST_F(BadFiles, StateFiles) {
          WriteAll(t.State(),
                   WithValue(t.good, "Form1\\RichEdit1", "SAVEFILE", t.dir.File("gone.rtf")));
        },
-       -1, "Exception: Cannot open file $/gone.rtf (No such file or directory);   No. Errors : 1.  "},
+       -1,
+       "Exception: Cannot open file $/gone.rtf (No such file or directory);   No. Errors : 1.  "},
       {"SAVEFILE naming a device that never ends",
        [](const BadFiles& t) {
          WriteAll(t.State(), WithValue(t.good, "Form1\\RichEdit1", "SAVEFILE", "/dev/zero"));
@@ -267,7 +268,8 @@ TEST_F(BadFiles, RestoreWhatTheyCan) {
     EXPECT_EQ(f.Edit->Text(), "gen 7");
   }
   {
-    // Huge counts: the memo and the list get what is there; the grid keeps its size and cells.
+    // Huge counts: the memo and the list are left as they were, as is the grid with its size
+    // and cells; the others are restored.
     std::string s = WithValue(good, "Form1\\Memo1", "COUNT", "2147483647");
     s = WithValue(s, "Form1\\ListBox1", "SELCOUNT", "2147483647");
     s = WithValue(s, "Form1\\StringGrid1", "ROWCOUNT", "99999999");
@@ -276,8 +278,8 @@ TEST_F(BadFiles, RestoreWhatTheyCan) {
     f.SetGeneration(5);
     EXPECT_FALSE(f.Panel().LoadConfig());
     EXPECT_EQ(f.Memo->Lines().Count(), 20);
-    EXPECT_EQ(f.Memo->Lines().Get(19), "gen 7 line 19");
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(f.Multi->Selected(i), (i + kSaved) % 3 == 0) << i;
+    EXPECT_EQ(f.Memo->Lines().Get(19), "gen 5 line 19");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(f.Multi->Selected(i), (i + 5) % 3 == 0) << i;
     EXPECT_EQ(f.Grid->RowCount(), 4);
     EXPECT_EQ(f.Grid->Cells(1, 1), "gen 5 1,1");
     EXPECT_EQ(f.Edit->Text(), "gen 7");

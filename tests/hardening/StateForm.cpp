@@ -135,6 +135,19 @@ int StateForm::RichGeneration() const {
   return TagOf(lines[0]);
 }
 
+std::string WithoutDamagedNotes(std::string Detail) {
+  static const std::string kNote = " was damaged: kept as ", kEnd = ".damaged;   ";
+  for (std::size_t at; (at = Detail.find(kNote)) != std::string::npos;) {
+    const std::size_t end = Detail.find(kEnd, at);
+    if (end == std::string::npos) break;
+    // The note begins with the file's name, which the entry before it ends.
+    const std::size_t begin = Detail.rfind(";   ", at);
+    Detail.erase(begin == std::string::npos ? 0 : begin + 4,
+                 end + kEnd.size() - (begin == std::string::npos ? 0 : begin + 4));
+  }
+  return Detail;
+}
+
 std::string RestoreSaveRestore(const std::string& Bytes) {
   {
     std::ofstream out(ExpandIniFileName("TenaxAll.INI"), std::ios::binary | std::ios::trunc);
@@ -151,7 +164,8 @@ std::string RestoreSaveRestore(const std::string& Bytes) {
   panel.LoadConfig();
   panel.LoadFormConfig("TenaxAll.INI", &form.Form(), false);
 
-  if (!panel.SaveConfig() || !panel.ErrorDetail().empty())
+  // The save replaces a damaged file and says where it kept it: that note is no failure.
+  if (!panel.SaveConfig() || !WithoutDamagedNotes(panel.ErrorDetail()).empty())
     return "the save failed: " + panel.ErrorDetail();
   const std::vector<int> saved = form.Generations();
   auto texts = [&] {

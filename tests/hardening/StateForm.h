@@ -51,6 +51,9 @@ class StateForm {
 // every control as the save had it; else what went wrong. The fuzz target and the test of its
 // corpus both run it.
 std::string RestoreSaveRestore(const std::string& Bytes);
+// A panel's ErrorDetail less the notes of damaged files a save kept aside ("<file> was damaged:
+// kept as <file>.damaged;   "), which a save that succeeded leaves.
+std::string WithoutDamagedNotes(std::string Detail);
 
 // A state file's text less the records of side-file names (sections "[...rtf]") and, with
 // AlsoSaveFile, the SAVEFILE lines: each save writes its rich text under a name not in use, so

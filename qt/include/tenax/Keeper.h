@@ -46,6 +46,9 @@ struct KeeperOptions {
  public:
   /// Where the files go; empty: the application's configuration folder,
   /// QStandardPaths::AppConfigLocation ($XDG_CONFIG_HOME/\<organization\>/\<application\>/).
+  /// A relative folder lies inside that folder ("prefs" is its "prefs/"), never in the current
+  /// folder; one that leaves it ("..", "a/../..") is refused: the keeper keeps nothing and
+  /// diagnostics() says why. An absolute folder is used as given.
   QString directory;
   /// Widgets not kept, with their children, by objectName.
   QStringList excludedNames;
@@ -127,9 +130,9 @@ class TENAX_QT_EXPORT Keeper : public QObject {
   /// Every widget not kept and why, from a walk now, followed by what the last save and restore
   /// skipped or failed and the keep() calls refused.
   QList<Diagnostic> diagnostics() const;
-  /// The full name of the state file in use.
+  /// The full name of the state file in use; empty for a keeper refused when it was made.
   QString stateFile() const;
-  /// The full name of the master file.
+  /// The full name of the master file; empty for a keeper refused when it was made.
   QString masterFile() const;
 
   void setSaveOnChange(int delayMs);  ///< below 0: off

@@ -1,7 +1,9 @@
 // libFuzzer target of the INI accessor. The input is a file followed by a script of writes,
 // erases and reads. Nothing crashes; a document nobody changed serializes to the very bytes it
-// was read from; every value written reads back the same from the accessor that wrote it and,
-// after the commit, from a new accessor on the file.
+// was read from, less the lines holding a NUL byte, which are no INI text: they are dropped, and
+// the accessor reports the file as damaged (it keeps it aside at its commit); every value
+// written reads back the same from the accessor that wrote it and, after the commit, from a new
+// accessor on the file.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -53,9 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   FuzzedDataProvider input(Data, Size);
   const std::string file = input.ConsumeRandomLengthString(1 << 16);
 
+  const bool nul = file.find('\0') != std::string::npos;
   {
     tenax::ini::IniDocument document;
-    if (document.Parse(file).empty() && document.Serialize() != file) abort();
+    if (document.Parse(file).empty()) {
+      const std::string text = document.Serialize();
+      if (!nul && text != file) abort();
+      if (nul) {
+        // Dropped, and what is left is a document that reads back as itself.
+        if (text.find('\0') != std::string::npos) abort();
+        tenax::ini::IniDocument again;
+        if (!again.Parse(text).empty() || again.Serialize() != text) abort();
+      }
+    }
   }
 
   {
@@ -65,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   std::map<std::pair<std::string, std::string>, Written> written;
   {
     TIniFile ini(g_path);
+    if (nul && ini.DamagedCopy().empty()) abort();
     while (input.remaining_bytes() > 0) {
       const int op = input.ConsumeIntegralInRange(0, 5);
       const std::string section = input.ConsumeRandomLengthString(24);

@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  // Each input starts in an empty folder: the side files of the last one are named by no state
+  // file now, and a thousand of them would take every side-file name.
+  for (const auto& e : std::filesystem::directory_iterator(GetWindowsDirectory()))
+    std::filesystem::remove_all(e.path());
   const std::string failure =
       RestoreSaveRestore(std::string(reinterpret_cast<const char*>(Data), Size));
   if (!failure.empty()) {
