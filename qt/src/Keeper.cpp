@@ -7,12 +7,13 @@
 #include <algorithm>
 
 #include "KeeperRegistry.h"
-#include "Kinds.h"
 #include "Keeper_p.h"
+#include "Kinds.h"
 #include "Logging.h"
 #include "SignalBridge.h"
 #include "Strings.h"
 #include "TakeOver.h"
+#include "Upgrade.h"
 #include "state/StateRules.h"
 
 namespace Tenax {
@@ -51,6 +52,11 @@ KeeperPrivate::KeeperPrivate(Keeper* keeper, QWidget* w, const QString& n, const
   dir = options.directory.isEmpty()
             ? withSlash(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
             : withSlash(options.directory);
+  if (const QString bad = detail::checkRenamed(options.renamed); !bad.isEmpty()) {
+    options.renamed.clear();  // nothing moved
+    refused.push_back({QString(), QString(), NotKept::Refused, bad});
+    qCWarning(detail::lcKeeper).noquote() << fromStd(name) << bad;
+  }
   changeTimer.setSingleShot(true);
   connect(&changeTimer, &QTimer::timeout, this, [this] { save(SaveWhy::Change); });
 }
@@ -148,6 +154,7 @@ auto KeeperPrivate::withExtras(F f) const {
   detail::WalkExtras extras;
   extras.keys = &keys;
   extras.itemKeyRole = options.itemKeyRole;
+  extras.stateVersion = options.stateVersion;
   extras.keptElsewhere = [this](const QWidget* w) {
     for (KeeperPrivate* k : detail::KeeperRegistry::get().keepers())
       if (k != this && k->window == w) return true;
@@ -287,6 +294,7 @@ bool KeeperPrivate::saveWhole(bool later) {
     } catch (const EIniFileDamaged&) {
       // Too large to be ours: replaced whole below.
     }
+    prepareSave(ini);
     job = std::make_unique<detail::SaveJob>(ini.FileName(), name);
     job->className = QString::fromLatin1(window->metaObject()->className());
     job->keepPrevious = missedSideFiles;
@@ -294,9 +302,8 @@ bool KeeperPrivate::saveWhole(bool later) {
     carried = job->carried;
     logCarried();
     qCDebug(lcKeeper).noquote() << fromStd(name) << "saving" << w.kept.size() << "widgets and"
-                                << w.windows.size() << "windows into"
-                                << fromStd(ini.FileName()) << "carrying over" << carried.size()
-                                << "sections no widget took";
+                                << w.windows.size() << "windows into" << fromStd(ini.FileName())
+                                << "carrying over" << carried.size() << "sections no widget took";
   } catch (const Exception& e) {
     if (savedIni) savedIni->Discard();
     savedIni.reset();  // half read or given up: the next save starts from the file
@@ -337,6 +344,7 @@ bool KeeperPrivate::saveGeometryOnly() {
     } catch (const EIniFileDamaged& e) {
       throw Exception(e.Message());  // replaced only by a whole save
     }
+    prepareSave(ini);
     ini.WriteString(name, st::SavedKey, "1");
     detail::saveGeometries(ini, window, name, w);
     try {
@@ -361,7 +369,8 @@ void KeeperPrivate::readSaved(const std::function<void(TIniFile&)>& read) {
   try {
     TIniFile ini(stateFile());
     ini.Open();
-    if (ini.ReadBool(name, st::SavedKey, false)) read(ini);
+    detail::applyRenamed(ini, name, options.renamed);
+    if (usable(stateFile()) && ini.ReadBool(name, st::SavedKey, false)) read(ini);
     ini.Discard();
   } catch (const Exception& e) {
     failed(e);
@@ -373,6 +382,7 @@ bool KeeperPrivate::restore(bool atStart, bool valuesOnly) {
   // The application acts on the window (a user switch, a restore): its set-up is over.
   if (!atStart) setUpDone();
   commits.wait();  // the file as the last save left it
+  migrateStored();
   detail::Walk w = walkNow();
   if (valuesOnly) w.windows.clear();
   restoring = true;
@@ -393,8 +403,10 @@ bool KeeperPrivate::restore(bool atStart, bool valuesOnly) {
         throw Exception(e.Message());
       }
       bool read = true;
-      fromFile = ini.ReadBool(name, st::SavedKey, false);
+      detail::applyRenamed(ini, name, options.renamed);
+      fromFile = usable(file) && ini.ReadBool(name, st::SavedKey, false);
       if (fromFile) {
+        candidates = detail::leafCandidates(ini, name, w);
         read = detail::restoreWindow(ini, valuesOnly ? nullptr : window.data(), name, w,
                                      lastSkipped, looksKept(), &attempt, &missed);
         attempt.CheckCurrent(ini);
@@ -413,12 +425,11 @@ bool KeeperPrivate::restore(bool atStart, bool valuesOnly) {
   log(w.notKept);
   log(lastSkipped);
   const QString user = users->current();
-  qCInfo(lcKeeper).noquote() << fromStd(name)
-                             << (fromFile ? "restored from" : "found no state in")
+  qCInfo(lcKeeper).noquote() << fromStd(name) << (fromFile ? "restored from" : "found no state in")
                              << fromStd(ExpandIniFileName(file))
                              << (user.isEmpty() ? QStringLiteral("(no user)")
                                                 : QStringLiteral("for user \"%1\"").arg(user))
-                             << (fromFile   ? QString()
+                             << (fromFile  ? QString()
                                  : atStart ? QStringLiteral(": the window as built")
                                            : QStringLiteral(": back to the window as built"))
                              << (ok ? QString() : QStringLiteral("with values skipped"));
@@ -763,8 +774,14 @@ QList<Diagnostic> Keeper::diagnostics() const {
   out += d->lastSkipped;
   out += d->refused;
   out += d->carriedDiagnostics();
+  out += d->upgradeReport;
+  out += d->candidates;
   for (Diagnostic& x : out) x.severity = severityOf(x.reason);
   return out;
+}
+
+void Keeper::forget(const QString& path) {
+  d->forgotten.push_back(path);
 }
 
 QString Keeper::stateFile() const {

@@ -46,6 +46,7 @@ struct Walk {
   std::vector<std::pair<QWidget*, std::string>> windows;
   QList<Diagnostic> notKept;
   int itemKeyRole = Qt::DisplayRole;  // the application's key role of items in item views
+  int stateVersion = 0;               // KeeperOptions::stateVersion
 };
 
 // What a walk is told beyond the root and the names excluded.
@@ -58,6 +59,7 @@ struct WalkExtras {
   std::function<bool(const QWidget*)> keptElsewhere;
   // The application's key role of items in item views.
   int itemKeyRole = Qt::DisplayRole;
+  int stateVersion = 0;  // KeeperOptions::stateVersion
 };
 
 // What is kept of how the widgets look, beside their values: captions (the texts of labels and
