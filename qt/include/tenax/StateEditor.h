@@ -21,6 +21,7 @@ class TENAX_QT_EXPORT StateEditor {
  public:
   /// The paths stored, in file order.
   QStringList sections() const;
+  /// True when the section at path holds a key.
   bool hasSection(const QString& path) const;
   /// The value stored under key, decoded; empty when there is none.
   QString value(const QString& path, const QString& key) const;
@@ -33,6 +34,7 @@ class TENAX_QT_EXPORT StateEditor {
   void removeSection(const QString& path);
   /// Renames a key of the section at path; false when it has no such key or to is taken.
   bool renameKey(const QString& path, const QString& from, const QString& to);
+  /// Removes a key (with its continuations) from the section at path.
   void removeKey(const QString& path, const QString& key);
 
  private:
