@@ -24,6 +24,8 @@ void KeeperPrivate::reportUpgrade(NotKept why, const QString& detail) {
 }
 
 void KeeperPrivate::migrateStored() {
+  // Without versions there is nothing to migrate: no read of the file more.
+  if (options.stateVersion == 0) return;
   const std::string file = stateFile();
   if (!usable(file)) return;
   try {
