@@ -4,10 +4,10 @@
 #include <QAbstractItemView>
 #include <QBitArray>
 #include <QDataStream>
-#include <QIODevice>
 #include <QEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QIODevice>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QScrollBar>
@@ -45,11 +45,11 @@ namespace {
 constexpr const char* kColumnKeyRoleProperty = "tenaxColumnKeyRole";
 constexpr const char* kHiddenWidthsProperty = "qt_tenax_hiddenWidths";
 
-// The key of each column: its header data in the view's "tenaxColumnKeyRole" (Qt::DisplayRole
-// when unset). Empty when a column has none or two share one: the header is kept by place.
-QStringList columnKeys(QObject* view, QHeaderView* h) {
+// The key of each column: its header data in the view's "tenaxColumnKeyRole" (the application's
+// role when unset). Empty when a column has none or two share one: the header is kept by place.
+QStringList columnKeys(QObject* view, QHeaderView* h, int applicationRole) {
   const QVariant p = view->property(kColumnKeyRoleProperty);
-  const int role = p.isValid() ? p.toInt() : Qt::DisplayRole;
+  const int role = p.isValid() ? p.toInt() : applicationRole;
   QAbstractItemModel* m = h->model();
   if (!m) return {};
   QStringList keys;
@@ -61,8 +61,8 @@ QStringList columnKeys(QObject* view, QHeaderView* h) {
   return keys;
 }
 
-// A hidden section's width is Qt's own, not readable: it is noted when the section is hidden,
-// under the column's key (or place), so that the save keeps it.
+// A hidden section's width is Qt's own: the width a restore gave it is noted under the column's key
+// (or place), for when Qt's saved state does not read.
 QString widthKey(const QStringList& keys, int logical) {
   return keys.isEmpty() ? QStringLiteral("#%1").arg(logical) : keys[logical];
 }
@@ -95,7 +95,7 @@ void noteHiddenWidth(QHeaderView* h, const QString& key, int width) {
 void saveHeader(const Writer& w, QObject* o) {
   QHeaderView* h = headerOf(o);
   if (!h) return;
-  const QStringList keys = columnKeys(o, h);
+  const QStringList keys = columnKeys(o, h, w.columnKeyRole);
   const QVariantHash hiddenWidths = h->property(kHiddenWidthsProperty).toHash();
   const QHash<int, int> qtHidden = h->hiddenSectionCount() > 0 ? hiddenSizes(h) : QHash<int, int>();
   QList<int> widths, order, hidden;
@@ -154,11 +154,12 @@ Apply readHeader(const Reader& r, QObject* o) {
   if (!later && savedKeys.isEmpty() && saved != h->count())
     throw st::EStateValue("the header was saved with " + std::to_string(saved) +
                           " columns; it has " + std::to_string(h->count()));
-  Apply apply = [o, h, widths, order, hidden, sortColumn, sortOrder, savedKeys, saved] {
+  Apply apply = [o, h, widths, order, hidden, sortColumn, sortOrder, savedKeys, saved,
+                 role = r.columnKeyRole] {
     const int n = h->count();
     // For each column now, the saved column it is (-1: new).
     std::vector<int> from(n, -1);
-    const QStringList keys = columnKeys(o, h);
+    const QStringList keys = columnKeys(o, h, role);
     if (!savedKeys.isEmpty() && !keys.isEmpty()) {
       for (int i = 0; i < n; ++i) from[i] = static_cast<int>(savedKeys.indexOf(keys[i]));
     } else if (n == saved) {
@@ -223,12 +224,7 @@ Apply readHeader(const Reader& r, QObject* o) {
 
 void watchHeader(QObject* o, QObject* ctx, const std::function<void()>& f) {
   if (QHeaderView* h = headerOf(o)) {
-    QObject::connect(h, &QHeaderView::sectionResized, ctx,
-                     [o, h, f](int logical, int was, int now) {
-                       if (now == 0 && was > 0 && h->isSectionHidden(logical))
-                         noteHiddenWidth(h, widthKey(columnKeys(o, h), logical), was);
-                       f();
-                     });
+    QObject::connect(h, &QHeaderView::sectionResized, ctx, [f] { f(); });
     QObject::connect(h, &QHeaderView::sectionMoved, ctx, [f] { f(); });
     QObject::connect(h, &QHeaderView::sortIndicatorChanged, ctx, [f] { f(); });
   }

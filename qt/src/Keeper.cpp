@@ -155,6 +155,7 @@ auto KeeperPrivate::withExtras(F f) const {
   extras.keys = &keys;
   extras.itemKeyRole = options.itemKeyRole;
   extras.stateVersion = options.stateVersion;
+  extras.columnKeyRole = options.columnKeyRole;
   extras.keptElsewhere = [this](const QWidget* w) {
     for (KeeperPrivate* k : detail::KeeperRegistry::get().keepers())
       if (k != this && k->window == w) return true;
@@ -302,8 +303,9 @@ bool KeeperPrivate::saveWhole(bool later) {
     carried = job->carried;
     logCarried();
     qCDebug(lcKeeper).noquote() << fromStd(name) << "saving" << w.kept.size() << "widgets and"
-                                << w.windows.size() << "windows into" << fromStd(ini.FileName())
-                                << "carrying over" << carried.size() << "sections no widget took";
+                                << w.windows.size() << "windows into"
+                                << fromStd(ini.FileName()) << "carrying over" << carried.size()
+                                << "sections no widget took";
   } catch (const Exception& e) {
     if (savedIni) savedIni->Discard();
     savedIni.reset();  // half read or given up: the next save starts from the file
@@ -425,11 +427,12 @@ bool KeeperPrivate::restore(bool atStart, bool valuesOnly) {
   log(w.notKept);
   log(lastSkipped);
   const QString user = users->current();
-  qCInfo(lcKeeper).noquote() << fromStd(name) << (fromFile ? "restored from" : "found no state in")
+  qCInfo(lcKeeper).noquote() << fromStd(name)
+                             << (fromFile ? "restored from" : "found no state in")
                              << fromStd(ExpandIniFileName(file))
                              << (user.isEmpty() ? QStringLiteral("(no user)")
                                                 : QStringLiteral("for user \"%1\"").arg(user))
-                             << (fromFile  ? QString()
+                             << (fromFile   ? QString()
                                  : atStart ? QStringLiteral(": the window as built")
                                            : QStringLiteral(": back to the window as built"))
                              << (ok ? QString() : QStringLiteral("with values skipped"));

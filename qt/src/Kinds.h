@@ -33,6 +33,8 @@ struct Writer {
   SaveJob* job = nullptr;             // the save: what is written with its commit (side files)
   std::string_view path = {};         // the widget's path of names
   int stateVersion = 0;               // KeeperOptions::stateVersion
+  // KeeperOptions::columnKeyRole
+  int columnKeyRole = Qt::DisplayRole;
   void text(const std::string& key, const QString& v) const {
     // One buffer for every text of a save: the write copies what it keeps.
     static std::string utf8;
@@ -82,6 +84,8 @@ struct Reader {
   // stand alone); without it, such a key skips the whole section.
   std::function<void(const std::string& detail)> skip = nullptr;
   int stateVersion = 0;  // KeeperOptions::stateVersion
+  // KeeperOptions::columnKeyRole
+  int columnKeyRole = Qt::DisplayRole;
   // Runs read; a value that does not read is skipped and reported when the kind may go on
   // without it, else the section is.
   template <class F>

@@ -118,7 +118,9 @@ bool saveKept(TIniFile& ini, const Walk& w, SaveJob& job, QList<Diagnostic>& rep
   for (const Kept& k : w.kept) {
     try {
       ini.WriteString(k.section, kKindKey, k.kind->word);
-      k.kind->save(Writer{ini, k.section, w.itemKeyRole, &job, k.path(), w.stateVersion}, k.object);
+      k.kind->save(
+          Writer{ini, k.section, w.itemKeyRole, &job, k.path(), w.stateVersion, w.columnKeyRole},
+          k.object);
       if (auto* widget = qobject_cast<QWidget*>(k.object); widget && l.any())
         saveLooks(ini, k.section, widget, l);
     } catch (const Exception& e) {
@@ -172,9 +174,9 @@ bool restoreWindow(TIniFile& ini, QWidget* window, const std::string& root, cons
         report.push_back({pathOf(k), classOf(k.object), NotKept::DuplicateKey, detail});
       };
       const auto skipKey = [&](const std::string& detail) { skip(NotKept::Unparsable, detail); };
-      const Apply apply = k.kind->read(
-          Reader{ini, k.section, w.itemKeyRole, warn, attempt, defaults, skipKey, w.stateVersion},
-          k.object);
+      const Apply apply = k.kind->read(Reader{ini, k.section, w.itemKeyRole, warn, attempt,
+                                              defaults, skipKey, w.stateVersion, w.columnKeyRole},
+                                       k.object);
       auto* widget = qobject_cast<QWidget*>(k.object);
       const Apply looks = widget && l.any() ? readLooks(ini, k.section, widget, l) : Apply();
       if (apply) apply();

@@ -372,6 +372,7 @@ Walk walkTree(QWidget* root, const std::string& rootSection, const QStringList& 
   Walk w;
   w.itemKeyRole = extras.itemKeyRole;
   w.stateVersion = extras.stateVersion;
+  w.columnKeyRole = extras.columnKeyRole;
   Walker walker{rootSection, excludedNames, w, looks, extras};
   const ClassFacts& f = factsOf(root->metaObject());
   const Kind* k = kindOf(root, f);
@@ -389,6 +390,7 @@ Walk walkBelow(QWidget* root, const std::string& rootSection, QObject* top,
   Walk w;
   w.itemKeyRole = extras.itemKeyRole;
   w.stateVersion = extras.stateVersion;
+  w.columnKeyRole = extras.columnKeyRole;
   std::vector<QObject*> chain;
   QObject* o = top;
   for (; o && o != root; o = o->parent()) chain.push_back(o);

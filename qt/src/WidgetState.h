@@ -47,6 +47,8 @@ struct Walk {
   QList<Diagnostic> notKept;
   int itemKeyRole = Qt::DisplayRole;  // the application's key role of items in item views
   int stateVersion = 0;               // KeeperOptions::stateVersion
+  // KeeperOptions::columnKeyRole
+  int columnKeyRole = Qt::DisplayRole;
 };
 
 // What a walk is told beyond the root and the names excluded.
@@ -60,6 +62,8 @@ struct WalkExtras {
   // The application's key role of items in item views.
   int itemKeyRole = Qt::DisplayRole;
   int stateVersion = 0;  // KeeperOptions::stateVersion
+  // KeeperOptions::columnKeyRole
+  int columnKeyRole = Qt::DisplayRole;
 };
 
 // What is kept of how the widgets look, beside their values: captions (the texts of labels and

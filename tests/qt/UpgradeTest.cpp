@@ -131,6 +131,35 @@ TEST_F(UpgradeTest, AColumnHiddenThisSessionKeepsItsWidth) {
   EXPECT_EQ(t.header()->sectionSize(1), 280);
 }
 
+TEST_F(UpgradeTest, AColumnsKeyMayBeARoleOfTheViewOrOfTheApplication) {
+  // Same texts, distinct ids: keyed only through the role that holds the ids.
+  const auto window = [](const QStringList& ids) {
+    auto t = std::make_unique<TableWindow>(QStringList(ids.size(), "same"));
+    for (int i = 0; i < ids.size(); ++i)
+      t->model->setHeaderData(i, Qt::Horizontal, ids[i], Qt::UserRole);
+    return t;
+  };
+  for (const bool perView : {true, false}) {
+    SCOPED_TRACE(perView ? "per view" : "per application");
+    std::filesystem::remove(File("probe.ini"));
+    Tenax::KeeperOptions o = Manual();
+    if (!perView) o.columnKeyRole = Qt::UserRole;
+    {
+      auto t = window({"a", "b"});
+      if (perView) t->table->setProperty("tenaxColumnKeyRole", int(Qt::UserRole));
+      auto* k = new Tenax::Keeper(&t->window, "probe", o);
+      t->header()->resizeSection(1, 210);
+      ASSERT_TRUE(k->save());
+    }
+    auto t = window({"new", "a", "b"});
+    if (perView) t->table->setProperty("tenaxColumnKeyRole", int(Qt::UserRole));
+    auto* k = new Tenax::Keeper(&t->window, "probe", o);
+    EXPECT_TRUE(k->restore());
+    EXPECT_EQ(t->header()->sectionSize(2), 210);
+    EXPECT_EQ(t->header()->sectionSize(1), 100);
+  }
+}
+
 TEST_F(UpgradeTest, HeadersWithoutKeysOrOldFilesStayByPlace) {
   // An old file: no column keys, restored by place when the count matches.
   {

@@ -86,6 +86,10 @@ struct KeeperOptions {
   /// the view's dynamic property "tenaxItemKeyColumn" says otherwise). A view's own
   /// "tenaxItemKeyRole" overrides it. Choose a role holding ids when display texts repeat.
   int itemKeyRole = Qt::DisplayRole;
+  /// The role of the model's headerData that names a column of a header (its key), by which the
+  /// header's widths, order, hidden columns and sort are kept. A view's dynamic property
+  /// "tenaxColumnKeyRole" overrides it. Columns without distinct keys are kept by place.
+  int columnKeyRole = Qt::DisplayRole;
   /// The version of the window's state, written in the state file (STATEVERSION) and given to
   /// QMainWindow::saveState and restoreState. A state stored by an older version is migrated
   /// (see migrate); one stored by a newer version is read where it reads, and the first save
