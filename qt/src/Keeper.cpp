@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "KeeperRegistry.h"
-#include "Keeper_p.h"
 #include "Kinds.h"
+#include "Keeper_p.h"
 #include "Logging.h"
 #include "SignalBridge.h"
 #include "Strings.h"
