@@ -2,9 +2,12 @@
 // and scroll position of any view with a model, by the keys of its items; what a view is watched
 // for.
 #include <QAbstractItemView>
+#include <QBitArray>
+#include <QDataStream>
 #include <QEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QIODevice>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QScrollBar>
@@ -38,20 +41,79 @@ QHeaderView* headerOf(QObject* o) {
   return nullptr;
 }
 
+namespace {
+
+constexpr const char* kColumnKeyRoleProperty = "tenaxColumnKeyRole";
+constexpr const char* kHiddenWidthsProperty = "qt_tenax_hiddenWidths";
+
+// The key of each column: its header data in the view's "tenaxColumnKeyRole" (the application's
+// role when unset). Empty when a column has none or two share one: the header is kept by place.
+QStringList columnKeys(QObject* view, QHeaderView* h, int applicationRole) {
+  const QVariant p = view->property(kColumnKeyRoleProperty);
+  const int role = p.isValid() ? p.toInt() : applicationRole;
+  QAbstractItemModel* m = h->model();
+  if (!m) return {};
+  QStringList keys;
+  for (int i = 0; i < h->count(); ++i) {
+    QString k = m->headerData(i, h->orientation(), role).toString();
+    if (k.isEmpty() || keys.contains(k)) return {};
+    keys.push_back(std::move(k));
+  }
+  return keys;
+}
+
+// A hidden section's width is Qt's own: the width a restore gave it is noted under the column's key
+// (or place), for when Qt's saved state does not read.
+QString widthKey(const QStringList& keys, int logical) {
+  return keys.isEmpty() ? QStringLiteral("#%1").arg(logical) : keys[logical];
+}
+
+// Qt keeps a hidden section's width only in its saved state: read from there (its layout has been
+// stable since Qt 4), with what the keeper noted as the fallback.
+QHash<int, int> hiddenSizes(QHeaderView* h) {
+  QByteArray state = h->saveState();
+  QDataStream in(&state, QIODevice::ReadOnly);
+  in.setVersion(QDataStream::Qt_5_0);  // as QHeaderView writes it
+  int marker = 0, version = 0, orientation = 0, order = 0, section = 0;
+  bool shown = false;
+  QList<int> visual, logical;
+  QBitArray hidden;
+  QHash<int, int> sizes;
+  in >> marker >> version >> orientation >> order >> section >> shown >> visual >> logical >>
+      hidden >> sizes;
+  if (in.status() != QDataStream::Ok || marker != 0xff || version != 0) return {};
+  return sizes;
+}
+
+void noteHiddenWidth(QHeaderView* h, const QString& key, int width) {
+  QVariantHash widths = h->property(kHiddenWidthsProperty).toHash();
+  widths.insert(key, width);
+  h->setProperty(kHiddenWidthsProperty, widths);
+}
+
+}  // namespace
+
 void saveHeader(const Writer& w, QObject* o) {
   QHeaderView* h = headerOf(o);
   if (!h) return;
+  const QStringList keys = columnKeys(o, h, w.columnKeyRole);
+  const QVariantHash hiddenWidths = h->property(kHiddenWidthsProperty).toHash();
+  const QHash<int, int> qtHidden = h->hiddenSectionCount() > 0 ? hiddenSizes(h) : QHash<int, int>();
   QList<int> widths, order, hidden;
   for (int i = 0; i < h->count(); ++i) {
-    widths.push_back(h->isSectionHidden(i) ? 0 : h->sectionSize(i));
+    const bool isHidden = h->isSectionHidden(i);
+    widths.push_back(!isHidden              ? h->sectionSize(i)
+                     : qtHidden.contains(i) ? qtHidden.value(i)
+                                            : hiddenWidths.value(widthKey(keys, i), 0).toInt());
     order.push_back(h->visualIndex(i));
-    if (h->isSectionHidden(i)) hidden.push_back(i);
+    if (isHidden) hidden.push_back(i);
   }
   w.ints("COLWIDTHS", widths);
   w.ints("COLORDER", order);
   w.ints("COLHIDDEN", hidden);
   w.integer("SORTCOLUMN", h->sortIndicatorSection() < h->count() ? h->sortIndicatorSection() : -1);
   w.integer("SORTORDER", h->sortIndicatorOrder() == Qt::DescendingOrder ? 1 : 0);
+  for (int i = 0; i < keys.size(); ++i) w.text("COLKEY" + std::to_string(i + 1), keys[i]);
 }
 
 Apply readHeader(const Reader& r, QObject* o) {
@@ -60,61 +122,103 @@ Apply readHeader(const Reader& r, QObject* o) {
   const QList<int> widths = *r.ints("COLWIDTHS");
   const QList<int> order = r.ints("COLORDER").value_or(QList<int>());
   const QList<int> hidden = r.ints("COLHIDDEN").value_or(QList<int>());
-  // A header without columns yet belongs to a model filled later: it is applied when they come.
-  const bool later = h->count() == 0 && !widths.isEmpty();
-  const int n = later ? static_cast<int>(widths.size()) : h->count();
-  if (widths.size() != n || (!order.isEmpty() && order.size() != n))
-    throw st::EStateValue("the header was saved with " + std::to_string(widths.size()) +
-                          " columns; it has " + std::to_string(n));
+  const int saved = static_cast<int>(widths.size());
+  if (!order.isEmpty() && order.size() != saved)
+    throw st::EStateValue("COLORDER has " + std::to_string(order.size()) +
+                          " columns; COLWIDTHS has " + std::to_string(saved));
   // The order must be a permutation of the columns.
   if (!order.isEmpty()) {
     QList<int> sorted = order;
     std::sort(sorted.begin(), sorted.end());
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < saved; ++i)
       if (sorted[i] != i) throw st::EStateValue("COLORDER is no order of the columns");
   }
   for (int c : hidden)
-    if (c < 0 || c >= n) throw st::EStateValue("COLHIDDEN names a column the view has not got");
+    if (c < 0 || c >= saved) throw st::EStateValue("COLHIDDEN names a column the view has not got");
   std::optional<int> sortColumn = r.integer("SORTCOLUMN");
-  if (sortColumn && (*sortColumn < -1 || *sortColumn >= n))
+  if (sortColumn && (*sortColumn < -1 || *sortColumn >= saved))
     throw st::EStateValue("SORTCOLUMN names a column the view has not got");
   const auto sortOrder =
       r.integer("SORTORDER").value_or(0) == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
-  Apply apply = [o, h, widths, order, hidden, sortColumn, sortOrder] {
-    const int n = h->count();
-    for (int i = 0; i < n; ++i) {
-      const bool hide = hidden.contains(i);
-      if (h->isSectionHidden(i) != hide) h->setSectionHidden(i, hide);
-      if (!hide && widths[i] > 0 && h->sectionSize(i) != widths[i]) h->resizeSection(i, widths[i]);
+  // Columns saved with their keys are found again by them, wherever they are now.
+  QStringList savedKeys;
+  if (r.has("COLKEY1")) {
+    for (int i = 1; i <= saved; ++i) {
+      std::optional<QString> k = r.text("COLKEY" + std::to_string(i));
+      if (!k || k->isEmpty() || savedKeys.contains(*k))
+        throw st::EStateValue("COLKEY" + std::to_string(i) + " is missing, empty or repeated");
+      savedKeys.push_back(*k);
     }
-    // Visual place by place, from the left: each move leaves the places before it alone.
-    if (!order.isEmpty())
-      for (int visual = 0; visual < n; ++visual)
-        for (int logical = 0; logical < n; ++logical)
-          if (order[logical] == visual) {
-            if (h->visualIndex(logical) != visual) h->moveSection(h->visualIndex(logical), visual);
-            break;
-          }
+  }
+  // A header without columns yet belongs to a model filled later: it is applied when they come.
+  const bool later = h->count() == 0 && saved > 0;
+  if (!later && savedKeys.isEmpty() && saved != h->count())
+    throw st::EStateValue("the header was saved with " + std::to_string(saved) +
+                          " columns; it has " + std::to_string(h->count()));
+  Apply apply = [o, h, widths, order, hidden, sortColumn, sortOrder, savedKeys, saved,
+                 role = r.columnKeyRole] {
+    const int n = h->count();
+    // For each column now, the saved column it is (-1: new).
+    std::vector<int> from(n, -1);
+    const QStringList keys = columnKeys(o, h, role);
+    if (!savedKeys.isEmpty() && !keys.isEmpty()) {
+      for (int i = 0; i < n; ++i) from[i] = static_cast<int>(savedKeys.indexOf(keys[i]));
+    } else if (n == saved) {
+      for (int i = 0; i < n; ++i) from[i] = i;
+    } else {
+      return;  // other columns than were saved, and no keys: left as the application made them
+    }
+    for (int i = 0; i < n; ++i) {
+      const int j = from[i];
+      if (j < 0) continue;
+      const bool hide = hidden.contains(j);
+      if (h->isSectionHidden(i) != hide) h->setSectionHidden(i, hide);
+      if (widths[j] > 0 && (hide || h->sectionSize(i) != widths[j])) {
+        h->resizeSection(i, widths[j]);  // a hidden section takes it when shown again
+        if (hide) noteHiddenWidth(h, widthKey(keys, i), widths[j]);
+      }
+    }
+    // The places the found columns have now are dealt among them in their saved order, from the
+    // left; new columns keep theirs.
+    if (!order.isEmpty()) {
+      std::vector<int> places, columns;
+      for (int i = 0; i < n; ++i)
+        if (from[i] >= 0) {
+          places.push_back(h->visualIndex(i));
+          columns.push_back(i);
+        }
+      std::sort(places.begin(), places.end());
+      std::sort(columns.begin(), columns.end(),
+                [&](int a, int b) { return order[from[a]] < order[from[b]]; });
+      for (std::size_t k = 0; k < places.size(); ++k)
+        if (h->visualIndex(columns[k]) != places[k])
+          h->moveSection(h->visualIndex(columns[k]), places[k]);
+    }
     if (sortColumn) {
+      int column = -1;
+      if (*sortColumn >= 0) {
+        const auto at = std::find(from.begin(), from.end(), *sortColumn);
+        if (at == from.end()) return;  // the sorted column is gone: the application's sort stays
+        column = static_cast<int>(at - from.begin());
+      }
       auto* view = qobject_cast<QTreeView*>(o);
       auto* table = qobject_cast<QTableView*>(o);
       const bool sorting =
           (view && view->isSortingEnabled()) || (table && table->isSortingEnabled());
-      if (sorting && *sortColumn >= 0) {
-        if (view) view->sortByColumn(*sortColumn, sortOrder);
-        if (table) table->sortByColumn(*sortColumn, sortOrder);
+      if (sorting && column >= 0) {
+        if (view) view->sortByColumn(column, sortOrder);
+        if (table) table->sortByColumn(column, sortOrder);
       } else {
-        h->setSortIndicator(*sortColumn, sortOrder);
+        h->setSortIndicator(column, sortOrder);
       }
     }
   };
   if (!later) return apply;
-  return [h, apply, n] {
+  return [h, apply] {
     auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(h, &QHeaderView::sectionCountChanged, h, [h, apply, n, once] {
+    *once = QObject::connect(h, &QHeaderView::sectionCountChanged, h, [apply, once] {
       QObject::disconnect(*once);
-      // Other columns than were saved: the header is left as the application made it.
-      if (h->count() == n) apply();
+      apply();
     });
   };
 }
@@ -186,8 +290,8 @@ std::optional<QString> keyOf(const QModelIndex& i, const ViewKeys& k) {
   return v.toString();
 }
 
-// An item named by the keys of its row and its ancestors' rows below the view's root index, with the
-// rows they had when saved: a row that still holds its key is taken without a search, so the
+// An item named by the keys of its row and its ancestors' rows below the view's root index, with
+// the rows they had when saved: a row that still holds its key is taken without a search, so the
 // cost of a restore follows what is kept, not the size of the model.
 struct ItemRef {
   QStringList keys;

@@ -15,6 +15,7 @@
 #include "SignalBridge.h"
 #include "Strings.h"
 #include "TakeOver.h"
+#include "Upgrade.h"
 #include "state/StateRules.h"
 
 namespace Tenax {
@@ -55,6 +56,11 @@ KeeperPrivate::KeeperPrivate(Keeper* keeper, QWidget* w, const QString& n, const
     refusal = why;
   else
     refusal = detail::keeperNameProblem(fromStd(name), dir);
+  if (const QString bad = detail::checkRenamed(options.renamed); !bad.isEmpty()) {
+    options.renamed.clear();  // nothing moved
+    refused.push_back({QString(), QString(), NotKept::Refused, bad});
+    qCWarning(detail::lcKeeper).noquote() << fromStd(name) << bad;
+  }
   changeTimer.setSingleShot(true);
   connect(&changeTimer, &QTimer::timeout, this, [this] { save(SaveWhy::Change); });
 }
@@ -152,6 +158,8 @@ auto KeeperPrivate::withExtras(F f) const {
   detail::WalkExtras extras;
   extras.keys = &keys;
   extras.itemKeyRole = options.itemKeyRole;
+  extras.stateVersion = options.stateVersion;
+  extras.columnKeyRole = options.columnKeyRole;
   extras.keptElsewhere = [this](const QWidget* w) {
     for (KeeperPrivate* k : detail::KeeperRegistry::get().keepers())
       if (k != this && k->window == w) return true;
@@ -343,6 +351,7 @@ bool KeeperPrivate::saveWhole(bool later) {
     } catch (const EIniFileDamaged&) {
       // Too large to be ours: replaced whole below.
     }
+    prepareSave(ini);
     job = std::make_unique<detail::SaveJob>(ini.FileName(), name);
     job->className = QString::fromLatin1(window->metaObject()->className());
     job->keepPrevious = missedSideFiles;
@@ -408,6 +417,7 @@ bool KeeperPrivate::saveGeometryOnly() {
     } catch (const EIniFileDamaged& e) {
       throw Exception(e.Message());  // replaced only by a whole save
     }
+    prepareSave(*ini);
     ini->WriteString(name, st::SavedKey, "1");
     detail::saveGeometries(*ini, window, name, w);
   } catch (const Exception& e) {
@@ -444,7 +454,8 @@ void KeeperPrivate::readSaved(const std::function<void(TIniFile&)>& read) {
   try {
     TIniFile ini(stateFile());
     ini.Open();
-    if (ini.ReadBool(name, st::SavedKey, false)) read(ini);
+    detail::applyRenamed(ini, name, options.renamed);
+    if (usable(stateFile()) && ini.ReadBool(name, st::SavedKey, false)) read(ini);
     ini.Discard();
   } catch (const Exception& e) {
     failed(e);
@@ -469,6 +480,7 @@ bool KeeperPrivate::restore(bool atStart, bool valuesOnly) {
     return false;
   }
   readStale = true;
+  migrateStored();
   detail::Walk w = walkNow();
   if (valuesOnly) w.windows.clear();
   rootKept = std::any_of(w.kept.begin(), w.kept.end(),
@@ -491,8 +503,10 @@ bool KeeperPrivate::restore(bool atStart, bool valuesOnly) {
         throw Exception(e.Message());
       }
       bool read = true;
-      fromFile = ini.ReadBool(name, st::SavedKey, false);
+      detail::applyRenamed(ini, name, options.renamed);
+      fromFile = usable(file) && ini.ReadBool(name, st::SavedKey, false);
       if (fromFile) {
+        candidates = detail::leafCandidates(ini, name, w);
         read = detail::restoreWindow(ini, valuesOnly ? nullptr : window.data(), name, w,
                                      lastSkipped, looksKept(), &attempt, &missed);
         attempt.CheckCurrent(ini);
@@ -921,8 +935,14 @@ QList<Diagnostic> Keeper::diagnostics() const {
   out += d->refused;
   out += d->carriedDiagnostics();
   out += d->recovered;
+  out += d->upgradeReport;
+  out += d->candidates;
   for (Diagnostic& x : out) x.severity = severityOf(x.reason);
   return out;
+}
+
+void Keeper::forget(const QString& path) {
+  d->forgotten.push_back(path);
 }
 
 QString Keeper::stateFile() const {

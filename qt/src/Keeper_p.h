@@ -67,6 +67,20 @@ class KeeperPrivate : public QObject {
   QList<Diagnostic> carriedDiagnostics() const;
   void logCarried();
 
+  // --- versions and moves (Upgrade.h) ---
+  // Runs the migration when the state file is older than stateVersion, and writes its result.
+  void migrateStored();
+  // False when the state file must be neither read nor written (its migration failed).
+  bool usable(const std::string& file) const { return file != migrationFailedFile; }
+  void reportUpgrade(NotKept why, const QString& detail);
+  // Before a save: forgotten sections dropped, renames applied, a newer state kept aside; an
+  // Exception when the file must not be written.
+  void prepareSave(TIniFile& ini);
+  QList<Diagnostic> upgradeReport;  // the stored version, the migration, renamed refused
+  std::string migrationFailedFile;
+  QList<Diagnostic> candidates;  // stored sections a moved widget may have left
+  QStringList forgotten;         // forget()
+
   // --- the walk ---
   detail::Looks looksKept() const;
   detail::Walk walkNow() const;

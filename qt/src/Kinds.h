@@ -32,6 +32,9 @@ struct Writer {
   int itemKeyRole = Qt::DisplayRole;  // the application's key role of items in item views
   SaveJob* job = nullptr;             // the save: what is written with its commit (side files)
   std::string_view path = {};         // the widget's path of names
+  int stateVersion = 0;               // KeeperOptions::stateVersion
+  // KeeperOptions::columnKeyRole
+  int columnKeyRole = Qt::DisplayRole;
   void text(const std::string& key, const QString& v) const {
     // One buffer for every text of a save: the write copies what it keeps.
     static std::string utf8;
@@ -80,6 +83,9 @@ struct Reader {
   // Reports a key that does not read while the rest of the section is applied (a kind whose keys
   // stand alone); without it, such a key skips the whole section.
   std::function<void(const std::string& detail)> skip = nullptr;
+  int stateVersion = 0;  // KeeperOptions::stateVersion
+  // KeeperOptions::columnKeyRole
+  int columnKeyRole = Qt::DisplayRole;
   // Runs read; a value that does not read is skipped and reported when the kind may go on
   // without it, else the section is.
   template <class F>

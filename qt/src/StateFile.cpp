@@ -120,12 +120,14 @@ bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const W
   carry.Today = st::TCarryOver::TodayNow();
   job.carried = job.protocol.Clear(ini, carry).Sections;
   ini.WriteString(root, st::SavedKey, "1");
+  if (w.stateVersion != 0) ini.WriteInteger(root, "STATEVERSION", w.stateVersion);
   saveGeometries(ini, window, root, w, placements);
   const bool ok = saveKept(ini, w, job, report, l);
   for (const auto& [section, lines] : unshown)
     for (const std::string& line : lines) {
       const std::size_t eq = line.find('=');
       const std::string key = line.substr(0, eq);
+      if (key == "STATEVERSION") continue;  // the version is this save's
       if (!ini.ValueExists(section, key)) ini.WriteString(section, key, line.substr(eq + 1));
     }
   return ok;
@@ -137,7 +139,9 @@ bool saveKept(TIniFile& ini, const Walk& w, SaveJob& job, QList<Diagnostic>& rep
   for (const Kept& k : w.kept) {
     try {
       ini.WriteString(k.section, kKindKey, k.kind->word);
-      k.kind->save(Writer{ini, k.section, w.itemKeyRole, &job, k.path()}, k.object);
+      k.kind->save(
+          Writer{ini, k.section, w.itemKeyRole, &job, k.path(), w.stateVersion, w.columnKeyRole},
+          k.object);
       if (auto* widget = qobject_cast<QWidget*>(k.object); widget && l.any())
         saveLooks(ini, k.section, widget, l);
     } catch (const Exception& e) {
@@ -198,8 +202,9 @@ bool restoreWindow(TIniFile& ini, QWidget* window, const std::string& root, cons
         report.push_back({pathOf(k), classOf(k.object), NotKept::DuplicateKey, detail});
       };
       const auto skipKey = [&](const std::string& detail) { skip(NotKept::Unparsable, detail); };
-      const Apply apply = k.kind->read(
-          Reader{ini, k.section, w.itemKeyRole, warn, attempt, defaults, skipKey}, k.object);
+      const Apply apply = k.kind->read(Reader{ini, k.section, w.itemKeyRole, warn, attempt,
+                                              defaults, skipKey, w.stateVersion, w.columnKeyRole},
+                                       k.object);
       auto* widget = qobject_cast<QWidget*>(k.object);
       const Apply looks = widget && l.any() ? readLooks(ini, k.section, widget, l) : Apply();
       if (apply) apply();

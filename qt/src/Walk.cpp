@@ -371,6 +371,8 @@ Walk walkTree(QWidget* root, const std::string& rootSection, const QStringList& 
               bool looks, const WalkExtras& extras) {
   Walk w;
   w.itemKeyRole = extras.itemKeyRole;
+  w.stateVersion = extras.stateVersion;
+  w.columnKeyRole = extras.columnKeyRole;
   Walker walker{rootSection, excludedNames, w, looks, extras};
   const ClassFacts& f = factsOf(root->metaObject());
   const Kind* k = kindOf(root, f);
@@ -387,6 +389,8 @@ Walk walkBelow(QWidget* root, const std::string& rootSection, QObject* top,
                const QStringList& excludedNames, bool looks, const WalkExtras& extras) {
   Walk w;
   w.itemKeyRole = extras.itemKeyRole;
+  w.stateVersion = extras.stateVersion;
+  w.columnKeyRole = extras.columnKeyRole;
   std::vector<QObject*> chain;
   QObject* o = top;
   for (; o && o != root; o = o->parent()) chain.push_back(o);

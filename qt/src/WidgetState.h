@@ -47,6 +47,9 @@ struct Walk {
   std::vector<std::pair<QWidget*, std::string>> windows;
   QList<Diagnostic> notKept;
   int itemKeyRole = Qt::DisplayRole;  // the application's key role of items in item views
+  int stateVersion = 0;               // KeeperOptions::stateVersion
+  // KeeperOptions::columnKeyRole
+  int columnKeyRole = Qt::DisplayRole;
 };
 
 // What a walk is told beyond the root and the names excluded.
@@ -59,6 +62,9 @@ struct WalkExtras {
   std::function<bool(const QWidget*)> keptElsewhere;
   // The application's key role of items in item views.
   int itemKeyRole = Qt::DisplayRole;
+  int stateVersion = 0;  // KeeperOptions::stateVersion
+  // KeeperOptions::columnKeyRole
+  int columnKeyRole = Qt::DisplayRole;
 };
 
 // What is kept of how the widgets look, beside their values: captions (the texts of labels and

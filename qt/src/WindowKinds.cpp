@@ -10,7 +10,8 @@
 namespace Tenax::detail {
 
 void saveMainWindow(const Writer& w, QObject* o) {
-  w.word("MAINWINDOWSTATE", static_cast<QMainWindow*>(o)->saveState().toBase64().toStdString());
+  w.word("MAINWINDOWSTATE",
+         static_cast<QMainWindow*>(o)->saveState(w.stateVersion).toBase64().toStdString());
 }
 
 Apply readMainWindow(const Reader& r, QObject* o) {
@@ -20,8 +21,8 @@ Apply readMainWindow(const Reader& r, QObject* o) {
   auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(v),
                                                 QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) bad("MAINWINDOWSTATE", v.substr(0, 40), "no base64");
-  return [m, state = *decoded] {
-    if (!m->restoreState(state))
+  return [m, state = *decoded, version = r.stateVersion] {
+    if (!m->restoreState(state, version))
       throw st::EStateValue("MAINWINDOWSTATE is no state of this main window");
   };
 }

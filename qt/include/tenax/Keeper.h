@@ -24,6 +24,7 @@
 /// folder shares. Values are written in an exact encoding (see components/state/StateRules.h):
 /// quoted, with "\" escapes for "\" and control characters, long values continued under KEY#2, ...
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,7 @@
 #include <memory>
 
 #include "tenax/Diagnostic.h"
+#include "tenax/StateEditor.h"
 #include "tenax/tenaxqt_export.h"
 
 class QWidget;
@@ -88,6 +90,28 @@ struct KeeperOptions {
   /// the view's dynamic property "tenaxItemKeyColumn" says otherwise). A view's own
   /// "tenaxItemKeyRole" overrides it. Choose a role holding ids when display texts repeat.
   int itemKeyRole = Qt::DisplayRole;
+  /// The role of the model's headerData that names a column of a header (its key), by which the
+  /// header's widths, order, hidden columns and sort are kept. A view's dynamic property
+  /// "tenaxColumnKeyRole" overrides it. Columns without distinct keys are kept by place.
+  int columnKeyRole = Qt::DisplayRole;
+  /// The version of the window's state, written in the state file (STATEVERSION) and given to
+  /// QMainWindow::saveState and restoreState. A state stored by an older version is migrated
+  /// (see migrate); one stored by a newer version is read where it reads, and the first save
+  /// keeps that file beside the new one as "<state file>.v<stored version>".
+  int stateVersion = 0;
+  /// Sections that moved between versions: old path -> new path, paths of object names from the
+  /// window ("box\\title" -> "split\\box\\title"). A path names the sections under it too: a
+  /// container renamed moves all it held. Applied as the file is read; the next save writes the
+  /// new paths and drops the old ones. A map with a cycle or chain, two old paths onto one new
+  /// one or a path onto (or under) itself is refused whole at construction, with an error in
+  /// diagnostics().
+  QMap<QString, QString> renamed;
+  /// Called once when the stored state is older than stateVersion (before anything is read),
+  /// with the stored version and an editor over the stored sections; its edits and the new
+  /// version are written at once when it returns true. When it returns false or throws, the file
+  /// is left as it was, the window starts as built this session, nothing is saved over the file,
+  /// and diagnostics() holds the error.
+  std::function<bool(int storedVersion, StateEditor& state)> migrate;
 };
 
 /// Keeps the state of a plain Qt window across runs, per user.
@@ -130,6 +154,9 @@ class TENAX_QT_EXPORT Keeper : public QObject {
   /// Every widget not kept and why, from a walk now, followed by what the last save and restore
   /// skipped or failed and the keep() calls refused.
   QList<Diagnostic> diagnostics() const;
+  /// Drops the stored state at path (and under it) at the next save: for sections no widget
+  /// takes any more that the application knows are gone (see NotKept::NoWidget).
+  void forget(const QString& path);
   /// The full name of the state file in use; empty for a keeper refused when it was made.
   QString stateFile() const;
   /// The full name of the master file; empty for a keeper refused when it was made.
