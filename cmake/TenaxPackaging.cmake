@@ -8,6 +8,7 @@
 #   tenax-demo              the demonstration, with its menu entry, icon and manual page
 #   tenax-tools             tenax-state, the command-line tool for kept state, and its manual
 #                           page; it holds the state layer itself and needs Qt Core alone
+#   python3-tenax           the Python module for PyQt6 (when python/ builds it)
 set(TENAX_PACKAGE_MAINTAINER "Tenax Maintainers <maintainers@tenax-project.org>" CACHE STRING
   "The Maintainer field of the Debian packages")
 set(TENAX_LIBRARY_PACKAGE libtenax${TENAX_SOVERSION})
@@ -26,6 +27,9 @@ set(CPACK_GENERATOR DEB)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime dev designer demo tools)
+if(TARGET tenaxpython)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -128,12 +132,26 @@ files.
 This package holds tenax-state, which lists, shows, resets, exports, imports
 and checks the state an application keeps, for users and support staff, also
 while the application runs.")
+# The module is built for one version of Python (its file name says which): Debian's rule is a
+# dependency on that version's range.
+if(TARGET tenaxpython)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tenax)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  math(EXPR _next "${TENAX_PYTHON_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${_tenax_same}, python3-pyqt6, python3 (>= 3.${TENAX_PYTHON_VERSION_MINOR}~), python3 (<< 3.${_next})")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python module of Tenax, a state keeper for PyQt6 forms
+Tenax keeps the state of a window's controls across runs, per user, in INI
+files.
+.
+This package holds the Python module tenax: tenax.Keeper(window) keeps a
+PyQt6 window's state, as the C++ keeper does.")
+endif()
 
 # Each package carries the licence as its copyright file and a Debian changelog, as Debian
 # requires of every package; only the packages (cmake --install leaves them out).
 set(TENAX_PACKAGE_DATE "Thu, 17 Dec 2026 00:00:00 +0000" CACHE STRING
   "The date of the Debian changelog's entry for this version (RFC 5322)")
-foreach(_comp runtime dev designer demo tools)
+foreach(_comp IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER ${_comp} _upper)
   set(_pkg ${CPACK_DEBIAN_${_upper}_PACKAGE_NAME})
   set(_dir ${PROJECT_BINARY_DIR}/debian-${_comp})

@@ -29,10 +29,14 @@ dev=$(ls "$work"/debs/libtenax-dev_*.deb)
 designer=$(ls "$work"/debs/tenax-designer-plugin_*.deb)
 demo=$(ls "$work"/debs/tenax-demo_*.deb)
 tools=$(ls "$work"/debs/tenax-tools_*.deb)
+# The Python module's package when the build has the module.
+python=$(ls "$work"/debs/python3-tenax_*.deb 2>/dev/null || true)
+count=5
+[ -n "$python" ] && count=6
 debs=("$work"/debs/*.deb)
-[ ${#debs[@]} -eq 5 ] || fail "packages other than the five: $(ls "$work/debs")"
+[ ${#debs[@]} -eq $count ] || fail "packages other than the five or six: $(ls "$work/debs")"
 version=$(dpkg-deb -f "$libs" Version)
-for deb in "$dev" "$designer" "$demo"; do
+for deb in "$dev" "$designer" "$demo" ${python:+"$python"}; do
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the packages' versions differ"
   dpkg-deb -f "$deb" Depends | grep -qF "libtenax$soversion (= $version)" ||
     fail "$(basename "$deb") does not depend on libtenax$soversion $version: $(dpkg-deb -f "$deb" Depends)"
@@ -46,7 +50,7 @@ dpkg-deb -f "$libs" Maintainer | grep -vq 'example\.' || fail "a placeholder mai
 # call ldconfig for a package of libraries under /usr/lib, beside the ldconfig trigger the
 # package activates; the call is redundant, and CPack has no switch to leave it out.
 lintian --fail-on error,warning --suppress-tags maintscript-calls-ldconfig \
-  "$libs" "$dev" "$designer" "$demo" "$tools" >"$work/lintian.log" 2>&1 ||
+  "$libs" "$dev" "$designer" "$demo" "$tools" ${python:+"$python"} >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log" >&2; fail "lintian found faults"; }
 
 # What each package holds: the libraries' one the shared libraries proper and nothing that a
@@ -215,4 +219,15 @@ c++ "$src/consumer-pc/main.cpp" -o "$work/consumer-pc" $(pkg-config --cflags --l
 test -f "$work/config/consumer-pc/pcconsumer.ini"
 out=$("$work/consumer-pc")
 [ "$out" = "kept by pkg-config" ] || fail "consumer-pc found \"$out\""
-echo "check-package: libtenax$soversion, libtenax-dev, tenax-designer-plugin, tenax-demo and tenax-tools $version built, checked, unpacked and used"
+# The Python module: where Debian's Python finds it under /usr, on PyQt6, importing the library
+# of the package beside it.
+if [ -n "$python" ]; then
+  dpkg-deb -f "$python" Depends | grep -q 'python3-pyqt6' || fail "python3-tenax does not need PyQt6"
+  dpkg-deb -x "$python" "$root"
+  site=$root/usr/lib/python3/dist-packages
+  ls "$site"/tenax.*.so >/dev/null || fail "python3-tenax has no module in /usr/lib/python3/dist-packages"
+  PYTHONPATH=$site /usr/bin/python3 -c 'import tenax; from PyQt6.QtWidgets import QApplication, QWidget
+app = QApplication([]); w = QWidget(); k = tenax.Keeper(w, "pkg"); assert k.parent() is w' ||
+    fail "the packaged module does not import"
+fi
+echo "check-package: libtenax$soversion, libtenax-dev, tenax-designer-plugin, tenax-demo, tenax-tools${python:+ and python3-tenax} $version built, checked, unpacked and used"

@@ -33,7 +33,7 @@ Q_ENUM_NS(NotKept)
 TENAX_QT_EXPORT QString toString(NotKept reason);
 
 /// A widget, or a value stored for one, that is not kept, and why.
-struct Diagnostic {
+struct TENAX_QT_EXPORT Diagnostic {
   Q_GADGET
 
  public:

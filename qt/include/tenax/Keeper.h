@@ -42,7 +42,7 @@ namespace Tenax {
 class KeeperPrivate;
 
 /// The options of a Keeper, given at construction.
-struct KeeperOptions {
+struct TENAX_QT_EXPORT KeeperOptions {
   Q_GADGET
 
  public:
