@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -124,6 +125,10 @@ bool KeeperPrivate::guardStart() {
     const QString keptAs = fromStd(copy);
     QTimer::singleShot(0, this, [this, keptAs] { Q_EMIT q->recoveredFromCrash(keptAs); });
   }
+  // A folder not made yet holds no state to crash on: nothing to guard (and no warning on a
+  // first start).
+  std::error_code missing;
+  if (!std::filesystem::is_directory(dir, missing)) return restoreNow;
   kept.push_back(st::OwnMark());
   try {
     writeMarks(marks, kept);

@@ -119,9 +119,25 @@ void KeeperPrivate::failed(const Exception& e) {
                          NotKept::Failed, fromStd(e.Detail())});
 }
 
+void KeeperPrivate::holdSkipped(const detail::Walk& w, qsizetype from) {
+  for (qsizetype i = from; i < lastSkipped.size(); ++i) {
+    const Diagnostic& d = lastSkipped[i];
+    const bool whole = d.reason == NotKept::KindChanged ||
+                       (d.reason == NotKept::Unparsable &&
+                        !d.detail.endsWith(QLatin1String(detail::kPartsToCome)) &&
+                        !d.detail.endsWith(QLatin1String(detail::kRestApplied)));
+    if (!whole || d.path.isEmpty()) continue;
+    const std::string section = name + '\\' + toStd(d.path);
+    for (const detail::Kept& k : w.kept)
+      if (k.section == section && k.kind->watch && held.insert(section).second)
+        k.kind->watch(k.object, this, [this, section] { held.erase(section); });
+  }
+}
+
 QList<Diagnostic> KeeperPrivate::carriedDiagnostics() const {
   QList<Diagnostic> out;
   for (const std::string& section : carried) {
+    if (held.count(section)) continue;  // its widget is there, its value did not read
     const std::string_view path = std::string_view(section).substr(name.size() + 1);
     out.push_back({fromStd(path), QString(), NotKept::NoWidget,
                    QStringLiteral("stored state that no widget took: carried over unchanged")});
@@ -332,7 +348,8 @@ void KeeperPrivate::finish(const detail::SaveJob& job) {
 
 bool KeeperPrivate::saveWhole(bool later) {
   dropFailures();
-  const detail::Walk w = walkNow();
+  detail::Walk w = walkNow();
+  w.held = &held;
   const std::string file = stateFile();
   std::unique_ptr<detail::SaveJob> job;
   try {
@@ -521,6 +538,8 @@ bool KeeperPrivate::restore(bool atStart, bool valuesOnly) {
     failed(e);
   }
   missedSideFiles = std::move(missed);
+  held.clear();
+  if (fromFile) holdSkipped(w, 0);
   restoring = false;
   log(w.notKept);
   log(lastSkipped);
@@ -571,9 +590,11 @@ void KeeperPrivate::restoreLate(QObject* top) {
   }
   restoring = true;
   readStale = true;
+  const qsizetype before = lastSkipped.size();
   readSaved([&](TIniFile& ini) {
     detail::restoreWindow(ini, nullptr, name, w, lastSkipped, looksKept());
   });
+  holdSkipped(w, before);
   restoring = false;
   log(lastSkipped);
   if (watching) detail::watchKept(w, this, [this] { changed(); });
@@ -647,9 +668,11 @@ void KeeperPrivate::setUpDone() {
     rememberDefaults(w, true, true);
     restoring = true;
     bool ok = true;
+    const qsizetype before = lastSkipped.size();
     readSaved([&](TIniFile& ini) {
       ok = detail::restoreWindow(ini, window, name, w, lastSkipped, looksKept());
     });
+    holdSkipped(w, before);
     restoring = false;
     log(lastSkipped);
     if (watching) detail::watchKept(w, this, [this] { changed(); });

@@ -63,6 +63,10 @@ class KeeperPrivate : public QObject {
   void refuse(QWidget* widget, const QString& key, NotKept why, const QString& detail);
   void failed(const Exception& e);
   void dropFailures();
+  // The sections of the restore's report from From whose stored values did not read at all: held
+  // as stored (Walk::held) until their widget changes.
+  void holdSkipped(const detail::Walk& w, qsizetype from);
+  std::set<std::string> held;
   // What the last save carried over (Info), and its log lines, once per section and session.
   QList<Diagnostic> carriedDiagnostics() const;
   void logCarried();

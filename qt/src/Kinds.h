@@ -65,6 +65,8 @@ inline bool parseInt(std::string_view t, int& v) {
 // The end of the report of a value that needs parts its widget does not have yet (pages, panes
 // made later): it is applied again when they come, and not logged as lost.
 inline constexpr const char* kPartsToCome = " (until its parts come)";
+// The end of the report of one value skipped while the rest of its section was applied.
+inline constexpr const char* kRestApplied = "; the rest of its values applied";
 
 [[noreturn]] inline void bad(const std::string& key, const std::string& value, const char* what) {
   throw st::EStateValue(key + "=" + value + " is " + what);

@@ -96,7 +96,8 @@ bool saveWindow(TIniFile& ini, QWidget* window, const std::string& root, const W
   job.mayBeFree = !rich && job.protocol.NothingSettled();
   Written written;
   written.add(root);
-  for (const Kept& k : w.kept) written.add(k.section);
+  for (const Kept& k : w.kept)
+    if (!w.isHeld(k.section)) written.add(k.section);
   // A window not shown this session keeps the geometry stored for it: a section of its own is
   // carried over whole; one that holds values too (the root's, a main window's) gets back the
   // keys this save does not write.
@@ -137,6 +138,7 @@ bool saveKept(TIniFile& ini, const Walk& w, SaveJob& job, QList<Diagnostic>& rep
               const Looks& l) {
   bool ok = true;
   for (const Kept& k : w.kept) {
+    if (w.isHeld(k.section)) continue;
     try {
       ini.WriteString(k.section, kKindKey, k.kind->word);
       k.kind->save(
@@ -201,7 +203,9 @@ bool restoreWindow(TIniFile& ini, QWidget* window, const std::string& root, cons
       const auto warn = [&](const QString& detail) {
         report.push_back({pathOf(k), classOf(k.object), NotKept::DuplicateKey, detail});
       };
-      const auto skipKey = [&](const std::string& detail) { skip(NotKept::Unparsable, detail); };
+      const auto skipKey = [&](const std::string& detail) {
+        skip(NotKept::Unparsable, detail + kRestApplied);
+      };
       const Apply apply = k.kind->read(Reader{ini, k.section, w.itemKeyRole, warn, attempt,
                                               defaults, skipKey, w.stateVersion, w.columnKeyRole},
                                        k.object);

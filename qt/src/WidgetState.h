@@ -50,6 +50,10 @@ struct Walk {
   int stateVersion = 0;               // KeeperOptions::stateVersion
   // KeeperOptions::columnKeyRole
   int columnKeyRole = Qt::DisplayRole;
+  // Sections whose stored values did not read: a save leaves them as stored (carried over) until
+  // their widget changes.
+  const std::set<std::string>* held = nullptr;
+  bool isHeld(const std::string& section) const { return held && held->count(section); }
 };
 
 // What a walk is told beyond the root and the names excluded.

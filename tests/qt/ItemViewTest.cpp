@@ -465,7 +465,13 @@ TEST_P(ViewsBadInput, NothingLandsOnAnotherItem) {
   EXPECT_EQ(keeper.restore(), c.restored);
   EXPECT_EQ(Lines(keeper.diagnostics()).join(", "), c.reasons);
   EXPECT_EQ(w.State(), c.state);
-  // What is still awaited is written back in a form that reads again.
+  // What is still awaited is written back in a form that reads again; a stored value that did
+  // not read stays as stored until the user changes the view.
+  ASSERT_TRUE(keeper.save());
+  EXPECT_EQ(keeper.restore(), c.restored) << Lines(keeper.diagnostics()).join(", ").toStdString();
+  if (c.restored) return;
+  w.view->selectionModel()->setCurrentIndex(w.model->index(2, 0),
+                                            QItemSelectionModel::ClearAndSelect);
   ASSERT_TRUE(keeper.save());
   EXPECT_TRUE(keeper.restore()) << Lines(keeper.diagnostics()).join(", ").toStdString();
 }

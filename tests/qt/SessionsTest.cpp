@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QTreeView>
@@ -21,8 +22,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-
-#include <QSignalSpy>
 
 #include "KeeperFixture.h"
 #include "state/SideFiles.h"
@@ -337,7 +336,8 @@ TEST_F(SessionsTest, ATreeOverAFolderKeepsItsStateWhenTheFolderMoves) {
   while (t.current() != moved && !limit.hasExpired())
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   EXPECT_EQ(t.current().toStdString(), moved.toStdString());
-  EXPECT_TRUE(t.view->isExpanded(t.model.index(QString::fromStdString((after / "Inbox").string()))));
+  EXPECT_TRUE(
+      t.view->isExpanded(t.model.index(QString::fromStdString((after / "Inbox").string()))));
 }
 
 TEST_F(SessionsTest, ACancelledDialogShowsAtOnceWhatWasAccepted) {
@@ -462,6 +462,34 @@ TEST_F(SessionsTest, ACleanSaveLeavesNoClaimBehind) {
       EXPECT_TRUE(std::filesystem::exists(Tenax::state::SideFilePath(named))) << named;
     }
   }
+}
+
+TEST_F(SessionsTest, AStoredValueThatDoesNotReadStaysUntilItsWidgetChanges) {
+  {
+    auto w = Start(Made::AfterTheWindow);
+    w->ui.subject->setText("stored");
+    ASSERT_TRUE(w->keeper->save());
+  }
+  const std::string section = "feed\\centralwidget\\mainSplitter\\rightSplitter\\subject";
+  {
+    // Another version, or a hand, made it something else.
+    TIniFile ini(File("feed.ini"));
+    ini.WriteString(section, "KIND", "SpinBox");
+    ini.UpdateFile();
+  }
+  auto w = Start(Made::AfterTheWindow);
+  EXPECT_EQ(w->ui.subject->text(), "");
+  ASSERT_TRUE(w->keeper->save());
+  {
+    TIniFile ini(File("feed.ini"));
+    EXPECT_EQ(ini.ReadString(section, "KIND", ""), "SpinBox") << StateFile("feed.ini");
+    EXPECT_EQ(ini.ReadString(section, "TEXT", ""), "stored");
+  }
+  w->ui.subject->setText("the user's");
+  ASSERT_TRUE(w->keeper->save());
+  TIniFile ini(File("feed.ini"));
+  EXPECT_EQ(ini.ReadString(section, "KIND", ""), "LineEdit");
+  EXPECT_EQ(ini.ReadString(section, "TEXT", ""), "the user's");
 }
 
 }  // namespace
