@@ -113,3 +113,14 @@ def test_user_dialog_over_the_keeper(window):
     assert dialog.parent() is window
     assert dialog.chosenUser() == "dave"
     assert dialog.findChild(QWidget, "userList") is not None
+
+
+def test_reset_and_its_undo(window):
+    field = window.findChild(QLineEdit, "field")
+    field.setText("typed")
+    assert window.keeper.save()
+    assert window.keeper.reset(tenax.Keeper.ResetScope.Everything)
+    assert field.text() == ""
+    assert window.keeper.resetCopyFile().endswith(".before-reset")
+    assert window.keeper.undoReset()
+    assert field.text() == "typed"
