@@ -8,6 +8,7 @@
 
 #include "core/Exceptions.h"
 #include "state/StateRules.h"
+#include "sysutils/SysUtils.h"
 
 namespace Tenax::state {
 
@@ -50,21 +51,13 @@ void TStateSave::Clear(TIniFile& Ini) const {
 
 namespace {
 
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
+// Names match as the file matches them: ASCII case ignored.
 std::string LowerCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = LowerAscii(c);
-  return out;
+  return LowerCase(std::string(s));
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view head) {
-  if (s.size() < head.size()) return false;
-  for (std::size_t i = 0; i < head.size(); ++i)
-    if (LowerAscii(s[i]) != LowerAscii(head[i])) return false;
-  return true;
+bool StartsWithNoCase(const std::string& s, const std::string& head) {
+  return s.size() >= head.size() && LowerCase(s.substr(0, head.size())) == LowerCase(head);
 }
 
 // Days since 1970-01-01 and back, for CARRIED.
@@ -91,10 +84,9 @@ std::optional<long> DayFrom(const std::string& Text) {
 }  // namespace
 
 long TCarryOver::TodayNow() {
-  return static_cast<long>(
-      std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())
-          .time_since_epoch()
-          .count());
+  return static_cast<long>(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())
+                               .time_since_epoch()
+                               .count());
 }
 
 TCarried TStateSave::Clear(TIniFile& Ini, const TCarryOver& Carry) {
@@ -120,8 +112,8 @@ TCarried TStateSave::Clear(TIniFile& Ini, const TCarryOver& Carry) {
     const long day = since ? std::min(*since, Carry.Today) : Carry.Today;
     std::string file = ReadSaveFile(Ini, section, Ini.FileName());
     std::string named = Ini.ReadString(section, SaveFileKey, "");
-    candidates.push_back({std::move(section), day, since && *since <= Carry.Today,
-                          std::move(file), std::move(named)});
+    candidates.push_back({std::move(section), day, since && *since <= Carry.Today, std::move(file),
+                          std::move(named)});
   }
   // The most recently seen first, so that the bound lets the oldest go.
   std::stable_sort(candidates.begin(), candidates.end(),
@@ -142,7 +134,8 @@ TCarried TStateSave::Clear(TIniFile& Ini, const TCarryOver& Carry) {
     if (!c.SideFile.empty()) keep.insert(LowerCopy(head + c.SideFile));
     if (!c.Named.empty()) keep.insert(LowerCopy(head + c.Named));
   }
-  Ini.ClearExcept([&keep](std::string_view section) { return keep.count(LowerCopy(section)) != 0; });
+  Ini.ClearExcept(
+      [&keep](std::string_view section) { return keep.count(LowerCopy(section)) != 0; });
   KeepClaims(Ini, FKept);
   for (const Candidate* c : kept) {
     if (!c->Stamped) Ini.WriteString(c->Section, CarriedKey, DayText(c->Since));
@@ -226,7 +219,8 @@ void TStateSave::Commit(TIniFile& Ini, const TDeadline& Wait) {
   std::vector<std::string> done;
   for (const TRemoval& r : FReplaced) {
     const std::string record = FRoot + "\\" + r.Name;
-    if (FileIdentity(SideFilePath(r.Name)).empty() && Ini.ReadString(record, PidKey, "") == OwnMark())
+    if (FileIdentity(SideFilePath(r.Name)).empty() &&
+        Ini.ReadString(record, PidKey, "") == OwnMark())
       done.push_back(record);
   }
   if (done.empty()) return;

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "Kinds.h"
+#include "sysutils/SysUtils.h"
 
 namespace Tenax::detail {
 
@@ -61,21 +62,13 @@ void saveGeometries(TIniFile& ini, QWidget* window, const std::string& root, con
 
 namespace {
 
-char lowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowerCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lowerAscii(c);
-  return out;
-}
-
-// The sections a save of the walk writes, matched as the file matches names.
+// The sections a save of the walk writes, matched as the file matches names (ASCII case ignored).
 class Written {
  public:
-  void add(std::string_view section) { m_names.insert(lowerCopy(section)); }
-  bool has(std::string_view section) const { return m_names.count(lowerCopy(section)) != 0; }
+  void add(std::string_view section) { m_names.insert(LowerCase(std::string(section))); }
+  bool has(std::string_view section) const {
+    return m_names.count(LowerCase(std::string(section))) != 0;
+  }
 
  private:
   std::unordered_set<std::string> m_names;

@@ -126,6 +126,27 @@ QStringList Dump(NotesWindow& w) {
   return d;
 }
 
+// Starts the real example with its configuration in Config (More: what else its environment
+// holds) and reads what it prints until it says where its state is: from then on it handles
+// SIGTERM. False when it ends or never says so; Said gets what it printed.
+bool StartTheExample(QProcess& app, const std::string& config, QByteArray& said,
+                     const std::function<void(QProcessEnvironment&)>& more = {}) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("TMPDIR", qEnvironmentVariable("TENAX_CHILD_TMPDIR"));
+  if (more) more(env);
+  app.setProcessEnvironment(env);
+  app.setProcessChannelMode(QProcess::SeparateChannels);
+  app.start(NOTES_EXE, {});
+  app.setReadChannel(QProcess::StandardError);
+  while (!said.contains("Notes keeps its state in")) {
+    if (!app.waitForReadyRead(120000)) return false;
+    said += app.readAllStandardError();
+  }
+  return true;
+}
+
 TEST_F(KeeperTest, TheExampleKeepsEveryKindAcrossRuns) {
   const std::string config = Dir.Path().string();
   auto options = Options();
@@ -148,23 +169,8 @@ TEST_F(KeeperTest, TheExampleKeepsEveryKindAcrossRuns) {
 
   // The real application restores it, and saves it again when told to terminate.
   QProcess app;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("TMPDIR", qEnvironmentVariable("TENAX_CHILD_TMPDIR"));
-  app.setProcessEnvironment(env);
-  app.setProcessChannelMode(QProcess::SeparateChannels);
-  app.start(NOTES_EXE, {});
-  // It says where its state is once its keeper is there; the signal is handled from then on.
-  app.setReadChannel(QProcess::StandardError);
-  bool ready = false;
-  while (!ready) {
-    while (app.canReadLine() && !ready)
-      ready = app.readLine().startsWith("Notes keeps its state in");
-    if (!ready) {
-      ASSERT_TRUE(app.waitForReadyRead(120000)) << "the example ended or never spoke";
-    }
-  }
+  QByteArray said;
+  ASSERT_TRUE(StartTheExample(app, config, said)) << "the example ended or never spoke";
   ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
   ASSERT_TRUE(app.waitForFinished(120000));
   EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
@@ -193,24 +199,15 @@ TEST_F(KeeperTest, TheExampleEndsOnADiskThatDoesNotAnswer) {
     ASSERT_TRUE(keeper.save());
   }
   QProcess app;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("TMPDIR", qEnvironmentVariable("TENAX_CHILD_TMPDIR"));
-  env.insert("LD_PRELOAD", SLOW_FSYNC_SHIM);
-  env.insert("TENAX_SLOW_FSYNC_MS", "60000");
-  env.insert("TENAX_SLOW_FSYNC_DIR", QString::fromStdString(config));
-  env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + (env.contains("ASAN_OPTIONS") ? ":" : "") +
-                                 "verify_asan_link_order=0");
-  app.setProcessEnvironment(env);
-  app.setProcessChannelMode(QProcess::SeparateChannels);
-  app.start(NOTES_EXE, {});
-  app.setReadChannel(QProcess::StandardError);
   QByteArray said;
-  while (!said.contains("Notes keeps its state in")) {
-    ASSERT_TRUE(app.waitForReadyRead(120000)) << "the example ended or never spoke";
-    said += app.readAllStandardError();
-  }
+  ASSERT_TRUE(StartTheExample(app, config, said, [&config](QProcessEnvironment& env) {
+    env.insert("LD_PRELOAD", SLOW_FSYNC_SHIM);
+    env.insert("TENAX_SLOW_FSYNC_MS", "60000");
+    env.insert("TENAX_SLOW_FSYNC_DIR", QString::fromStdString(config));
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") +
+                                   (env.contains("ASAN_OPTIONS") ? ":" : "") +
+                                   "verify_asan_link_order=0");
+  })) << "the example ended or never spoke";
   QElapsedTimer took;
   took.start();
   ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
@@ -371,21 +368,8 @@ TEST_F(KeeperTest, TheExampleKeepsWhatASessionDidNotOpen) {
     w.close();
   }
   QProcess app;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("TMPDIR", qEnvironmentVariable("TENAX_CHILD_TMPDIR"));
-  app.setProcessEnvironment(env);
-  app.start(NOTES_EXE, {});
-  app.setReadChannel(QProcess::StandardError);
-  bool ready = false;
-  while (!ready) {
-    while (app.canReadLine() && !ready)
-      ready = app.readLine().startsWith("Notes keeps its state in");
-    if (!ready) {
-      ASSERT_TRUE(app.waitForReadyRead(120000)) << "the example ended or never spoke";
-    }
-  }
+  QByteArray said;
+  ASSERT_TRUE(StartTheExample(app, config, said)) << "the example ended or never spoke";
   ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
   ASSERT_TRUE(app.waitForFinished(120000));
   ASSERT_EQ(app.exitCode(), 0);

@@ -28,19 +28,6 @@ struct Form {
   }
 };
 
-// Runs the event loop until Done; false when it is not so within two minutes, a bound against
-// a hang, never a pause.
-bool RunUntil(const std::function<bool()>& Done) {
-  QTimer look;
-  look.start(1);
-  const QDeadlineTimer bound(120000);
-  while (!Done()) {
-    if (bound.hasExpired()) return false;
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
 std::string Stored(const Tenax::Keeper& k, const std::string& section) {
   TIniFile ini(k.stateFile().toStdString());
   return ini.ReadString(section, "TEXT", "");

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFileSystemModel>
@@ -318,10 +317,7 @@ TEST_F(SessionsTest, ATreeOverAFolderKeepsItsStateWhenTheFolderMoves) {
     Tree t(before);
     Tenax::Keeper k(&t.w, "tree", Options());
     // The model loads in a thread: the items are there once it says so.
-    QDeadlineTimer limit(120000);
-    while (!t.model.index(q3).isValid() && !limit.hasExpired())
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    ASSERT_TRUE(t.model.index(q3).isValid());
+    ASSERT_TRUE(RunUntil([&] { return t.model.index(q3).isValid(); }));
     t.view->expand(t.model.index(QString::fromStdString((before / "Inbox").string())));
     t.view->expand(t.model.index(QString::fromStdString((before / "Inbox" / "2024").string())));
     t.view->setCurrentIndex(t.model.index(q3));
@@ -332,9 +328,7 @@ TEST_F(SessionsTest, ATreeOverAFolderKeepsItsStateWhenTheFolderMoves) {
   Tree t(after);
   Tenax::Keeper k(&t.w, "tree", Options());
   const QString moved = QString::fromStdString((after / "Inbox" / "2024" / "Q3").string());
-  QDeadlineTimer limit(120000);
-  while (t.current() != moved && !limit.hasExpired())
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  RunUntil([&] { return t.current() == moved; });
   EXPECT_EQ(t.current().toStdString(), moved.toStdString());
   EXPECT_TRUE(
       t.view->isExpanded(t.model.index(QString::fromStdString((after / "Inbox").string()))));

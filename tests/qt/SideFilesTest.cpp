@@ -20,13 +20,6 @@
 
 namespace {
 
-int RtfFiles(const std::filesystem::path& folder) {
-  int n = 0;
-  for (const auto& e : std::filesystem::directory_iterator(folder))
-    n += e.path().extension() == ".rtf";
-  return n;
-}
-
 struct RichForm {
   QWidget w;
   QTextEdit* text = new QTextEdit(&w);

@@ -41,26 +41,6 @@ struct Form {
   }
 };
 
-int RtfFiles(const std::filesystem::path& folder) {
-  int n = 0;
-  for (const auto& e : std::filesystem::directory_iterator(folder))
-    n += e.path().extension() == ".rtf";
-  return n;
-}
-
-// Runs the event loop until Done; false when it is not so within two minutes, a bound against
-// a hang, never a pause.
-bool RunUntil(const std::function<bool()>& Done) {
-  QTimer look;
-  look.start(1);
-  const QDeadlineTimer bound(120000);
-  while (!Done()) {
-    if (bound.hasExpired()) return false;
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
 bool IsChild() {
   return qEnvironmentVariable("TENAX_SLOW_DISK_CHILD") == "1";
 }
